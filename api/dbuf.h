@@ -1,0 +1,71 @@
+// Data buffers, common to both boards: the payload layout of the 2048-byte
+// buffer windows and the transmit protocol, which the generator and the
+// receiver run identically on their own control word and window.
+#ifndef ZELT_DBUF_H
+#define ZELT_DBUF_H
+
+#include <cstdint>
+#include <cstring>
+
+#include "regs.h"
+
+namespace zelt::dbuf {
+
+constexpr int DBUF_BYTES = 2048;
+
+// Transmit control word.
+namespace tx {
+// The size field is 12 bits wide so that a full 2048-byte buffer (0x800)
+// is expressed, and cleared again by the next send.
+constexpr std::uint32_t TXSIZE = 0x00000FFF;
+constexpr std::uint32_t TXMODE = 0x00010000;
+constexpr std::uint32_t TXENA = 0x00020000;
+constexpr std::uint32_t TXTRIG = 0x00040000;
+constexpr std::uint32_t TXREADY = 0x00100000;
+}  // namespace tx
+
+// Caller bytes into the window, one 32-bit store per word, byte k to byte k.
+inline void copy_in(volatile unsigned int *window, const char *src, int size) {
+  for (int i = 0; i < size; i += 4) {
+    std::uint32_t w;
+    std::memcpy(&w, src + i, 4);
+    reg::write_raw32(window[i / 4], w);
+  }
+}
+
+// Window bytes out to the caller, one 32-bit load per word. A trailing
+// partial word is loaded once and only its first bytes are kept, so nothing
+// past size is written in dst.
+inline void copy_out(char *dst, const volatile unsigned int *window, int size) {
+  for (int i = 0; i < size; i += 4) {
+    const std::uint32_t w = reg::read_raw32(window[i / 4]);
+    std::memcpy(dst + i, &w, size - i < 4 ? size - i : 4);
+  }
+}
+
+// Mode: the whole control word becomes TXMODE or 0; the result is the word
+// read back.
+inline int set_tx_mode(volatile unsigned int &ctrl, int enable) {
+  reg::write32(ctrl, enable ? tx::TXMODE : 0);
+  return static_cast<int>(reg::read32(ctrl));
+}
+
+// Send: one status read; refused (-1, nothing touched) unless the mode is on,
+// the transmitter is ready and size is a multiple of 4 in 4..2048. Then the
+// copy, and two writes of the control word, the second adding TXTRIG.
+inline int send(volatile unsigned int &ctrl, volatile unsigned int *window, const char *dbuf,
+                int size) {
+  const std::uint32_t status = reg::read32(ctrl);
+  if (!(status & tx::TXMODE) || !(status & tx::TXREADY)) return -1;
+  if (size < 4 || size > DBUF_BYTES || size % 4 != 0) return -1;
+  copy_in(window, dbuf, size);
+  const std::uint32_t word =
+      (status & ~(tx::TXSIZE | tx::TXTRIG)) | static_cast<std::uint32_t>(size) | tx::TXENA;
+  reg::write32(ctrl, word);
+  reg::write32(ctrl, word | tx::TXTRIG);
+  return size;
+}
+
+}  // namespace zelt::dbuf
+
+#endif
