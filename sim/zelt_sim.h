@@ -1,0 +1,73 @@
+// The simulated timing system: one generator and N receivers that stand in
+// for the boards and their driver. Linked into a program, this API creates
+// the system and drives it; under LD_PRELOAD the system is created on the
+// first open of a device path and runs with the wall clock.
+#ifndef ZELT_SIM_H
+#define ZELT_SIM_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zelt::sim {
+
+// Board time is counted in event-clock ticks.
+constexpr std::uint64_t TICKS_PER_SECOND = 125000000;  // 125 MHz
+
+// ---- The system ------------------------------------------------------------
+
+// Creates a fresh system of one generator ("evg0") and `receivers` receivers
+// ("evr0" ...), every register at its power-on value, time 0, trace empty.
+// Time then moves only through advance(). Boards still open from an earlier
+// system must be closed first.
+void reset(int receivers = 1);
+
+// Device paths of the boards: "/dev/zelt-sim/evg0", "/dev/zelt-sim/evr<n>".
+std::string evg_path();
+std::string evr_path(int n = 0);
+
+// Current board time, and running the boards forward by `ticks`: sequence
+// RAMs play, counters fire, pulses rise and fall, transfers complete,
+// interrupts are raised, all at their tick.
+std::uint64_t now();
+void advance(std::uint64_t ticks);
+
+// ---- What the boards saw -----------------------------------------------------
+
+enum class Dir : char { Read = 'R', Write = 'W' };
+
+struct Access {
+  std::string board;     // "evg0", "evr0", ...
+  std::uint32_t offset;  // byte offset in the window
+  unsigned width;        // 8, 16 or 32
+  Dir dir;
+  std::uint32_t value;   // register value (converted from the board's byte order; 16-bit zero-extended)
+};
+
+namespace trace {
+void clear();
+std::vector<Access> list();  // every access since the last clear, in order
+// Accesses to one offset (of one board, or of any board when board is empty).
+std::vector<Access> at(std::uint32_t offset, const std::string &board = "");
+std::size_t count();
+}  // namespace trace
+
+// ---- Reaching the boards from outside ----------------------------------------
+
+// Register contents as the board holds them (host order), without a trace
+// entry and without the side effects of a bus access.
+std::uint32_t peek32(const std::string &board, std::uint32_t offset);
+std::uint16_t peek16(const std::string &board, std::uint32_t offset);
+void poke32(const std::string &board, std::uint32_t offset, std::uint32_t value);
+void poke16(const std::string &board, std::uint32_t offset, std::uint16_t value);
+
+// An event code arriving at every receiver now, as if the generator sent it.
+void inject_event(std::uint8_t code);
+
+// The board sets flags in its IrqFlag (for example VIO), as hardware would.
+void set_irq_flag(const std::string &board, std::uint32_t bits);
+
+}  // namespace zelt::sim
+
+#endif
