@@ -8,6 +8,9 @@
 
 namespace zelt::evg {
 
+constexpr unsigned LAST_CODE = 255;  // event codes are 8 bits
+constexpr int TRIGGER_EVENTS = 16;   // bits 0..15 of a trigger map
+
 namespace ctrl {  // Control
 constexpr std::uint32_t MASTEREN = 0x80000000;
 constexpr std::uint32_t RXDIS = 0x40000000;
@@ -35,23 +38,34 @@ constexpr std::uint32_t DIVIDER = 0x0000FF00;
 constexpr int DIVIDER_SHIFT = 8;
 constexpr std::uint32_t SYNCMXC7 = 0x00010000;
 constexpr std::uint32_t BYPASS = 0x00020000;
+constexpr int MAP_LAST = 16;  // ACMap: one bit per trigger event, 0..16
 }  // namespace ac
 
 namespace mxc {  // MXC[n].Control
 constexpr std::uint32_t TRIGMAP = 0x0000FFFF;
 constexpr std::uint32_t STATE = 0x80000000;
+constexpr int STATE_SHIFT = 31;
+constexpr int COUNTERS = 16;
+constexpr int DUMPED = 8;  // the print shows counters 0..7
 }  // namespace mxc
 
 namespace trig {  // EventTrigger[n]
 constexpr std::uint32_t CODE = 0x000000FF;
 constexpr std::uint32_t TRIGENA = 0x00000100;
+constexpr int TRIGGERS = 8;  // EventTrigger[0..7] are in use
 }  // namespace trig
 
 namespace univin {  // UnivInMap[n]
 constexpr std::uint32_t TRIGMAP = 0x0000FFFF;
 constexpr std::uint32_t DBUSMAP = 0x00FF0000;
 constexpr int DBUSMAP_SHIFT = 16;
+constexpr int INPUTS = 16;
+constexpr int DUMPED = 10;  // the print shows inputs 0..9
 }  // namespace univin
+
+namespace univout {  // UnivOutMap[n]
+constexpr int OUTPUTS = 32;
+}
 
 namespace dbus {  // DBusMap: a 4-bit source field per bus bit
 constexpr std::uint32_t OFF = 0;
@@ -59,6 +73,9 @@ constexpr std::uint32_t EXT = 1;
 constexpr std::uint32_t MXC = 2;
 constexpr std::uint32_t FWD = 3;
 constexpr int FIELD_BITS = 4;
+constexpr std::uint32_t FIELD = 0xF;   // a source field as the board decodes it
+constexpr std::uint32_t SOURCE = 0x3;  // the part of a field that is set here
+constexpr int BITS = 8;
 }  // namespace dbus
 
 namespace seq {  // SeqRamControl[r]
