@@ -94,6 +94,12 @@ constexpr std::uint32_t ENABLE_N = 0x00000008;  // active low
 constexpr std::uint32_t SERIAL_LINES = 0x00000077;  // din, sclk, lclk of both
 }  // namespace gpio
 
+namespace udm {  // shift word of a universal delay module, sent MSB first
+constexpr int FRAME_BITS = 24;
+constexpr std::uint32_t DELAY = 0x000003FF;         // 10-bit delay values
+constexpr std::uint32_t SECOND_FRAME = 0x00000880;  // marks the second frame
+}  // namespace udm
+
 }  // namespace zelt::evr
 
 #endif
