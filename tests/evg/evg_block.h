@@ -1,0 +1,65 @@
+// A generator register block in memory, with what the operation tests need
+// around it: the window's offsets, a record of which words an operation
+// changed, and the text it printed.
+#ifndef ZELT_TEST_EVG_BLOCK_H
+#define ZELT_TEST_EVG_BLOCK_H
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "egapi.h"
+#include "regblock.h"
+
+namespace evgt {
+
+constexpr std::size_t WINDOW = sizeof(ZeltEgRegs);
+constexpr std::size_t CONTROL = 0x0004, ACCONTROL = 0x0010, ACMAP = 0x0014, DBUSMAP = 0x0024,
+                      CLOCKCONTROL = 0x0050, EVANCONTROL = 0x0060, EVANCODE = 0x0064,
+                      EVANTIMEH = 0x0068, EVANTIMEL = 0x006C, FRACDIV = 0x0080;
+constexpr std::size_t seqram_control(int r) { return 0x0070 + 4 * r; }
+constexpr std::size_t event_trigger(int n) { return 0x0100 + 4 * n; }
+constexpr std::size_t mxc_control(int n) { return 0x0180 + 8 * n; }
+constexpr std::size_t mxc_prescaler(int n) { return 0x0184 + 8 * n; }
+constexpr std::size_t univout_map(int n) { return 0x0440 + 2 * n; }
+constexpr std::size_t univin_map(int n) { return 0x0540 + 4 * n; }
+constexpr std::size_t seq_timestamp(int r, int p) { return 0x8000 + (r * 2048 + p) * 8; }
+constexpr std::size_t seq_code(int r, int p) { return seq_timestamp(r, p) + 4; }
+
+// What an operation printed to standard output.
+template <class F>
+std::string printed(F f) {
+  testing::internal::CaptureStdout();
+  f();
+  std::fflush(stdout);
+  return testing::internal::GetCapturedStdout();
+}
+
+class EvgBlock : public ::testing::Test {
+ protected:
+  RegBlock<ZeltEgRegs> b;
+  volatile ZeltEgRegs *eg = b.p();
+
+  // Every byte of the window set to the same non-zero value, so that a
+  // stray write of any value shows.
+  void fill() { std::memset(b.bytes(), 0xA5, WINDOW); }
+  std::vector<std::uint8_t> snapshot() { return {b.bytes(), b.bytes() + WINDOW}; }
+  // Offsets of the 32-bit words that differ from `before`.
+  std::vector<std::size_t> changed_since(const std::vector<std::uint8_t> &before) {
+    std::vector<std::size_t> words;
+    for (std::size_t off = 0; off < WINDOW; off += 4)
+      if (std::memcmp(before.data() + off, b.bytes() + off, 4) != 0) words.push_back(off);
+    return words;
+  }
+};
+
+using Offsets = std::vector<std::size_t>;
+
+}  // namespace evgt
+
+#endif
