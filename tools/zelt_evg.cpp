@@ -1,0 +1,327 @@
+// zelt-evg: bench work on an event generator, one command per group of operations.
+#include "cli.h"
+#include "dbuf.h"
+#include "seq_file.h"
+
+#include <egapi.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+using namespace zelt::tools;
+
+namespace {
+
+volatile ZeltEgRegs *eg;
+
+const char *on_off(int bit) { return bit ? "on" : "off"; }
+
+void add_status(Command &root) {
+  root.command("status", "Print the generator's switches, violation flag and data-buffer word")
+      ->on_run([] {
+        std::printf("Enable %s\nReceive %s\nViolation %d\nSWEvent %s\nEvan %s\nTX %08x\n",
+                    on_off(EvgGetEnable(eg)), on_off(EvgRxGetEnable(eg)),
+                    EvgGetViolation(eg, 0), on_off(EvgGetSWEventEnable(eg)),
+                    on_off(EvgEvanGetEnable(eg)), static_cast<unsigned>(EvgGetDBufStatus(eg)));
+      });
+}
+
+void add_control(Command &root) {
+  add_switch(&root, "enable", "Switch the generator on or off (master enable)",
+             [](int s) { EvgEnable(eg, s); }, [] { return EvgGetEnable(eg) != 0; });
+  add_switch(&root, "rx", "Switch the generator's receive function on or off",
+             [](int s) { EvgRxEnable(eg, s); }, [] { return EvgRxGetEnable(eg) != 0; });
+
+  Command *vio = root.command("violation", "Print the violation flag: 1 set, 0 clear");
+  const bool *clear = vio->flag("--clear", "clear the flag after reading it");
+  vio->on_parse([=]() -> Step {
+    int c = *clear;
+    return [c] { std::printf("%d\n", EvgGetViolation(eg, c)); };
+  });
+
+  Command *frac = root.command("fracdiv", "Write the fractional divider's control word");
+  const Value *word = frac->arg("WORD", "the word, 0..0xffffffff, passed to the board unchanged");
+  frac->on_parse([=]() -> Step {
+    int w = static_cast<int>(frac->number(word, 0, 0xFFFFFFFF));
+    return [w] { EvgSetFracDiv(eg, w); };
+  });
+
+  Command *rf = root.command("rf", "Select the RF input and its divider");
+  const Value *use = rf->optional_arg("STATE", "on: the RF input is in use; off: it is not", "on|off");
+  const Value *div = rf->option("--div", "RF divider, 0..63");
+  rf->on_parse([=]() -> Step {
+    if (!use->given() && !div->given()) rf->fail("give STATE, --div or both");
+    int s = rf->state_or_keep(use);
+    int d = div->given() ? static_cast<int>(rf->number(div, 0, 63)) : -1;
+    return [s, d] { EvgSetRFInput(eg, s, d); };
+  });
+}
+
+void add_swevent(Command &root) {
+  Command *sw = root.group("swevent", "Software events");
+  add_switch(sw, "enable", "Switch software events on or off",
+             [](int s) { EvgSWEventEnable(eg, s); }, [] { return EvgGetSWEventEnable(eg) != 0; });
+  Command *send = sw->command("send", "Send event codes from software, in the order given");
+  const std::vector<std::string> *texts = send->args("CODE", "event codes, 0..255 each");
+  send->on_parse([=]() -> Step {
+    std::vector<int> codes;
+    for (const std::string &t : *texts) {
+      std::uint32_t c;
+      if (!parse_number(t, c) || c > 255) send->fail(out_of_range("CODE", 0, 255, t));
+      codes.push_back(static_cast<int>(c));
+    }
+    return [codes] {
+      for (int c : codes) EvgSendSWEvent(eg, c);
+    };
+  });
+}
+
+void add_seq(Command &root) {
+  Command *seq = root.group("seq", "Sequence RAMs 0 and 1");
+
+  Command *load = seq->command(
+      "load", "Load a sequence file into RAM from position 0 and clear the entry after it");
+  const Value *ram = load->arg("RAM", "sequence RAM, 0..1");
+  const Value *file = load->arg("FILE", "lines of 'TIMESTAMP CODE', # starts a comment", "FILE");
+  load->app()->footer(
+      "\nTIMESTAMP is in event-clock ticks from the trigger (0..0xffffffff), rising from line to\n"
+      "line; CODE is 1..255. Every line is checked before anything is written; bad lines are\n"
+      "reported as FILE:LINE. To play the sequence in the same run (needed on the simulated\n"
+      "boards, whose registers live only as long as the process), chain:\n"
+      "  zelt-evg DEV enable on + evan enable on + seq load 0 FILE + seq control 0 --enable\n"
+      "    --single on + seq trigger 0 + evan dump --count N");
+  load->on_parse([=]() -> Step {
+    int r = static_cast<int>(load->number(ram, 0, 1));
+    std::vector<SeqEntry> entries = read_seq_file("seq load", file->text);
+    return [r, entries] {
+      int pos = 0;
+      for (const SeqEntry &e : entries) EvgSetSeqRamEvent(eg, r, pos++, e.timestamp, e.code);
+      if (pos < static_cast<int>(SEQ_RAM_ENTRIES)) EvgSetSeqRamEvent(eg, r, pos, 0, 0);
+    };
+  });
+
+  Command *ctl = seq->command("control", "Enable, disable, reset a RAM and set its mode");
+  const Value *cram = ctl->arg("RAM", "sequence RAM, 0..1");
+  const bool *enable = ctl->flag("--enable", "enable the RAM");
+  const bool *disable = ctl->flag("--disable", "disable the RAM");
+  const Value *single = ctl->option("--single", "on: disable after one run", "on|off");
+  const Value *recycle = ctl->option("--recycle", "on: start again after each run", "on|off");
+  const bool *reset = ctl->flag("--reset", "reset the RAM");
+  const Value *trigsel = ctl->option("--trigsel", "trigger select, 0..31, passed to the board");
+  ctl->on_parse([=]() -> Step {
+    int r = static_cast<int>(ctl->number(cram, 0, 1));
+    if (*enable && *disable) ctl->fail("give --enable or --disable, not both");
+    int en = *enable ? 1 : *disable ? 0 : -1;
+    int s = ctl->state_or_keep(single);
+    int rc = ctl->state_or_keep(recycle);
+    int t = trigsel->given() ? static_cast<int>(ctl->number(trigsel, 0, 31)) : -1;
+    if (en < 0 && s < 0 && rc < 0 && !*reset && t < 0)
+      ctl->fail("give --enable, --disable, --single, --recycle, --reset or --trigsel");
+    int rs = *reset;
+    return [=] { EvgSeqRamControl(eg, r, en, s, rc, rs, t); };
+  });
+
+  Command *trig = seq->command("trigger", "Start a RAM from software");
+  const Value *tram = trig->arg("RAM", "sequence RAM, 0..1");
+  trig->on_parse([=]() -> Step {
+    int r = static_cast<int>(trig->number(tram, 0, 1));
+    return [r] { EvgSeqRamSWTrig(eg, r); };
+  });
+
+  // status and dump: one RAM, or both.
+  struct Printer {
+    const char *name, *about;
+    void (*print)(volatile ZeltEgRegs *, int);
+  };
+  for (Printer p : {Printer{"status", "Print a RAM's control state", EvgSeqRamStatus},
+                    Printer{"dump", "Print a RAM's non-empty entries", EvgSeqRamDump}}) {
+    Command *c = seq->command(p.name, std::string(p.about) + " (both RAMs without RAM)");
+    const Value *r = c->optional_arg("RAM", "sequence RAM, 0..1");
+    c->on_parse([=]() -> Step {
+      int first = r->given() ? static_cast<int>(c->number(r, 0, 1)) : 0;
+      int last = r->given() ? first : 1;
+      return [=] {
+        for (int i = first; i <= last; ++i) p.print(eg, i);
+      };
+    });
+  }
+}
+
+// "none" or a number within lo..hi; none is -1.
+int number_or_none(const Command *c, const Value *v, std::uint32_t lo, std::uint32_t hi) {
+  if (v->text == "none") return -1;
+  std::uint32_t n;
+  if (!parse_number(v->text, n) || n < lo || n > hi)
+    c->fail(out_of_range(v->name, lo, hi, v->text) + " or none");
+  return static_cast<int>(n);
+}
+
+void add_mapping(Command &root) {
+  Command *trigger = root.group("trigger", "Trigger events 0..7");
+  Command *tset = trigger->command("set", "Set a trigger event's code and enable");
+  const Value *tnum = tset->arg("TRIG", "trigger event, 0..7");
+  const Value *code = tset->option("--code", "event code to send, 0..255");
+  const Value *ten = tset->option("--enable", "switch the trigger event on or off", "on|off");
+  tset->on_parse([=]() -> Step {
+    int t = static_cast<int>(tset->number(tnum, 0, 7));
+    if (!code->given() && !ten->given()) tset->fail("give --code, --enable or both");
+    int c = code->given() ? static_cast<int>(tset->number(code, 0, 255)) : -1;
+    int e = tset->state_or_keep(ten);
+    return [=] { EvgSetTriggerEvent(eg, t, c, e); };
+  });
+  trigger->command("dump", "Print trigger events 0..7")->on_run([] { EvgTriggerEventDump(eg); });
+
+  Command *univin = root.group("univin", "Universal inputs 0..15");
+  Command *uset = univin->command(
+      "set", "Map an input to one trigger event and one DBus bit (replaces its mapping; "
+             "neither option disconnects it)");
+  const Value *unum = uset->arg("UNIV", "universal input, 0..15");
+  const Value *utrig = uset->option("--trig", "trigger event, 0..15");
+  const Value *udbus = uset->option("--dbus", "DBus bit, 0..7");
+  uset->on_parse([=]() -> Step {
+    int u = static_cast<int>(uset->number(unum, 0, 15));
+    int t = utrig->given() ? static_cast<int>(uset->number(utrig, 0, 15)) : -1;
+    int d = udbus->given() ? static_cast<int>(uset->number(udbus, 0, 7)) : -1;
+    return [=] { EvgSetUnivinMap(eg, u, t, d); };
+  });
+  univin->command("dump", "Print the mapping of inputs 0..9")->on_run([] { EvgUnivinDump(eg); });
+
+  Command *dbus = root.group("dbus", "DBus bits 0..7");
+  Command *dset = dbus->command("set", "Select the source of a DBus bit");
+  const Value *bit = dset->arg("BIT", "DBus bit, 0..7");
+  const Value *source = dset->arg("SOURCE", "off, ext, mxc or fwd (or 0..3)");
+  dset->on_parse([=]() -> Step {
+    int b = static_cast<int>(dset->number(bit, 0, 7));
+    static const char *const names[] = {"off", "ext", "mxc", "fwd"};
+    int s = -1;
+    for (int i = 0; i < 4; ++i)
+      if (source->text == names[i] || source->text == std::to_string(i)) s = i;
+    if (s < 0) dset->fail("SOURCE must be off, ext, mxc, fwd or 0..3, got " + source->text);
+    return [=] { EvgSetDBusMap(eg, b, s); };
+  });
+  dbus->command("dump", "Print the source of DBus bits 0..7")->on_run([] { EvgDBusDump(eg); });
+
+  Command *univout = root.command("univout", "Select the signal of a universal output");
+  const Value *out = univout->arg("OUTPUT", "universal output, 0..31");
+  const Value *map = univout->arg("MAP", "map code, 0..0xffff, passed to the board");
+  univout->on_parse([=]() -> Step {
+    int o = static_cast<int>(univout->number(out, 0, 31));
+    int m = static_cast<int>(univout->number(map, 0, 0xFFFF));
+    return [=] { EvgSetUnivOutMap(eg, o, m); };
+  });
+}
+
+void add_mxc(Command &root) {
+  Command *mxc = root.group("mxc", "MXC counters 0..15");
+  Command *set = mxc->command("set", "Set a counter's prescaler or trigger event");
+  const Value *num = set->arg("MXC", "counter, 0..15");
+  const Value *presc = set->option("--presc", "prescaler, 0..0xffffffff");
+  const Value *trig = set->option("--trig", "trigger event, 0..15, or none", "N|none");
+  set->on_parse([=]() -> Step {
+    int m = static_cast<int>(set->number(num, 0, 15));
+    if (!presc->given() && !trig->given()) set->fail("give --presc, --trig or both");
+    bool p = presc->given(), t = trig->given();
+    std::uint32_t pv = p ? set->number(presc, 0, 0xFFFFFFFF) : 0;
+    int tv = t ? number_or_none(set, trig, 0, 15) : -1;
+    return [=] {
+      if (p) EvgSetMXCPrescaler(eg, m, pv);
+      if (t) EvgSetMxcTrigMap(eg, m, tv);
+    };
+  });
+  mxc->command("sync", "Synchronise all counters")->on_run([] { EvgSyncMxc(eg); });
+  mxc->command("dump", "Print counters 0..7")->on_run([] { EvgMXCDump(eg); });
+}
+
+void add_ac(Command &root) {
+  Command *ac = root.group("ac", "AC input");
+  Command *set = ac->command("set", "Set the AC input's divider, delay, modes and trigger event");
+  const Value *div = set->option("--div", "divider, 1..255");
+  const Value *delay = set->option("--delay", "delay, 1..255");
+  const Value *bypass = set->option("--bypass", "bypass the AC input", "on|off");
+  const Value *sync = set->option("--sync", "synchronise with MXC counter 7", "on|off");
+  const Value *map = set->option("--map", "trigger event, 0..16, or none", "N|none");
+  set->on_parse([=]() -> Step {
+    if (!div->given() && !delay->given() && !bypass->given() && !sync->given() && !map->given())
+      set->fail("give --div, --delay, --bypass, --sync or --map");
+    // 0 is outside the board's 1..255 and leaves the field as it is.
+    int d = div->given() ? static_cast<int>(set->number(div, 1, 255)) : 0;
+    int dl = delay->given() ? static_cast<int>(set->number(delay, 1, 255)) : 0;
+    int b = set->state_or_keep(bypass), s = set->state_or_keep(sync);
+    bool m = map->given();
+    int mv = m ? number_or_none(set, map, 0, 16) : -1;
+    bool input = div->given() || delay->given() || bypass->given() || sync->given();
+    return [=] {
+      if (input) EvgSetACInput(eg, b, s, d, dl);
+      if (m) EvgSetACMap(eg, mv);
+    };
+  });
+  ac->command("dump", "Print the AC input settings")->on_run([] { EvgACDump(eg); });
+}
+
+void add_evan(Command &root) {
+  Command *evan = root.group("evan", "Evan event capture");
+  add_switch(evan, "enable", "Switch event capture on or off",
+             [](int s) { EvgEvanEnable(eg, s); }, [] { return EvgEvanGetEnable(eg) != 0; });
+  evan->command("reset", "Reset the capture unit")->on_run([] { EvgEvanReset(eg); });
+  evan->command("reset-count", "Reset the capture unit's count")
+      ->on_run([] { EvgEvanResetCount(eg); });
+
+  Command *dump = evan->command(
+      "dump", "Take out and print captured events as 'Code CODE, HIGH:LOW' (timestamp words)");
+  const Value *count = dump->option("--count", "wait until N events have been printed, 1..65536");
+  const Value *timeout = dump->option("--timeout", "milliseconds to wait, default 5000", "MS");
+  dump->on_parse([=]() -> Step {
+    std::uint32_t n = count->given() ? dump->number(count, 1, 65536) : 0;
+    std::uint32_t ms = timeout->given() ? dump->number(timeout, 0, 600000) : 5000;
+    return [n, ms] {
+      auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+      std::uint32_t printed = 0;
+      EvanStruct ev;
+      for (;;) {
+        if (EvgEvanGetEvent(eg, &ev) == 0) {
+          std::printf("Code %08x, %08x:%08x\n", ev.EventCode, ev.TimestampHigh, ev.TimestampLow);
+          if (++printed == n) return;
+        } else if (n == 0) {
+          return;
+        } else if (std::chrono::steady_clock::now() >= end) {
+          throw BoardError("evan dump: " + std::to_string(printed) + " of " + std::to_string(n) +
+                           " events within " + std::to_string(ms) + " ms");
+        } else {
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+      }
+    };
+  });
+}
+
+void add_dbuf(Command &root) {
+  Command *dbuf = root.group("dbuf", "Data-buffer transmitter");
+  add_transmitter(dbuf, {[] { return EvgGetDBufStatus(eg); },
+                         [](int on) { return EvgSetDBufMode(eg, on); },
+                         [](const char *b, int n) { return EvgSendDBuf(eg, b, n); }});
+}
+
+void commands(Command &root) {
+  add_status(root);
+  add_control(root);
+  add_swevent(root);
+  add_seq(root);
+  add_mapping(root);
+  add_mxc(root);
+  add_ac(root);
+  add_evan(root);
+  add_dbuf(root);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  Tool tool{"zelt-evg",
+            "zelt-evg: configure and operate an event generator board.",
+            "zelt-evg /dev/zelt-sim/evg0 enable on + swevent enable on + swevent send 0x7d",
+            commands,
+            [](const char *path) { return EvgOpen(&eg, path); },
+            [](int fd) { EvgClose(fd); }};
+  return run(tool, argc, argv);
+}
