@@ -1,0 +1,19 @@
+#!/bin/sh
+# Builds the Debian package from the build tree into a scratch folder and
+# checks that it carries the library, headers, package files and tools.
+set -eu
+build=$1 cpack=$2
+tmp=$(mktemp -d /tmp/zelt-deb-XXXXXX)
+trap 'rm -rf "$tmp"' EXIT
+
+"$cpack" --config "$build/CPackConfig.cmake" -B "$tmp" >/dev/null
+deb=$(ls "$tmp"/*.deb)
+dpkg-deb -c "$deb" | awk '{print $6}' >"$tmp/files"
+for f in ./usr/lib/libzelt.so.1.0.0 ./usr/lib/libzelt.so.1 ./usr/lib/libzelt.so \
+         ./usr/include/zelt/egapi.h ./usr/include/zelt/erapi.h ./usr/lib/pkgconfig/zelt.pc \
+         ./usr/lib/cmake/zelt/zeltConfig.cmake ./usr/lib/cmake/zelt/zeltTargets.cmake \
+         ./usr/bin/zelt-evg ./usr/bin/zelt-evr ./usr/share/doc/zelt/README.md; do
+  grep -qx "$f" "$tmp/files" || { echo "package lacks $f"; exit 1; }
+done
+dpkg-deb -f "$deb" Depends | grep -q libc6
+echo "package $(basename "$deb"): ok"

@@ -1,0 +1,35 @@
+#!/bin/sh
+# Installs the build into a fresh prefix and uses it as a user would: a C
+# program built with pkg-config, a CMake project with find_package(zelt), and
+# the installed tools, which find the library on their own.
+set -eu
+build=$1 consumer=$2 cc=$3 cmake=$4
+tmp=$(mktemp -d /tmp/zelt-install-XXXXXX)
+trap 'rm -rf "$tmp"' EXIT
+prefix=$tmp/prefix
+
+"$cmake" --install "$build" --prefix "$prefix" >/dev/null
+lib=$(dirname "$(find "$prefix" -name libzelt.so.1)")
+[ -f "$prefix/include/zelt/erapi.h" ] && [ -f "$prefix/include/zelt/egapi.h" ]
+[ "$(readlink "$lib/libzelt.so")" = libzelt.so.1 ]
+[ "$(readlink "$lib/libzelt.so.1")" = libzelt.so.1.0.0 ]
+
+export PKG_CONFIG_PATH="$lib/pkgconfig"
+# shellcheck disable=SC2046
+"$cc" -std=c99 -Wall -Wextra -Werror -o "$tmp/app" "$consumer/app.c" $(pkg-config --cflags --libs zelt)
+LD_LIBRARY_PATH=$lib "$tmp/app"
+if [ -f "$lib/libzelt-sim.so" ]; then
+  LD_LIBRARY_PATH=$lib LD_PRELOAD="$lib/libzelt-sim.so" "$tmp/app" /dev/zelt-sim/evr0
+fi
+
+"$cmake" -S "$consumer" -B "$tmp/consumer" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+"$cmake" --build "$tmp/consumer" >/dev/null
+LD_LIBRARY_PATH=$lib "$tmp/consumer/app_c"
+if [ -f "$lib/libzelt-sim.so" ]; then
+  LD_LIBRARY_PATH=$lib "$tmp/consumer/sim_app"
+fi
+
+for tool in zelt-evg zelt-evr; do
+  env -u LD_LIBRARY_PATH "$prefix/bin/$tool" --help >/dev/null
+done
+echo "installed tree: ok"
