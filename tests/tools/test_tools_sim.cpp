@@ -1,0 +1,227 @@
+// Every command group of both tools against the simulated boards, the tools
+// run as a user runs them: LD_PRELOAD of the simulator, one process per run,
+// so each run chains what belongs together with '+'.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <regex>
+
+#include "run_tool.h"
+
+using namespace tools_test;
+
+namespace {
+
+const std::string EVG = ZELT_EVG, EVR = ZELT_EVR;
+const std::string PRELOAD = std::string("LD_PRELOAD=") + ZELT_SIM_LIB;
+
+std::vector<std::string> words(const std::string &line) {
+  std::vector<std::string> w;
+  std::istringstream in(line);
+  for (std::string s; in >> s;) w.push_back(s);
+  return w;
+}
+
+// Runs `tool` on its simulated board with the chain written as one string.
+Result on_sim(const std::string &tool, const std::string &chain,
+              const std::vector<std::string> &env = {}) {
+  std::vector<std::string> args{tool == EVG ? "/dev/zelt-sim/evg0" : "/dev/zelt-sim/evr0"};
+  for (const std::string &w : words(chain)) args.push_back(w);
+  std::vector<std::string> e{PRELOAD};
+  e.insert(e.end(), env.begin(), env.end());
+  return run(tool, args, e);
+}
+
+// Each pattern matches a whole line of `out`, the patterns in order.
+::testing::AssertionResult lines_match(const std::string &out,
+                                       const std::vector<std::string> &patterns) {
+  std::vector<std::string> lines = split_lines(out);
+  std::size_t at = 0;
+  for (const std::string &p : patterns) {
+    std::regex re(p);
+    while (at < lines.size() && !std::regex_match(lines[at], re)) ++at;
+    if (at == lines.size())
+      return ::testing::AssertionFailure() << "no line matches '" << p << "' in:\n" << out;
+    ++at;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+struct Case {
+  const std::string *tool;
+  std::string chain;
+  std::vector<std::string> lines;
+};
+
+const std::string HEX8 = "[0-9a-f]{8}";
+
+TEST(ToolsOnSim, EveryReceiverGroup) {
+  TempDir tmp;
+  std::string payload = tmp.file("payload", "0123456789abcdef");
+  const Case cases[] = {
+      {&EVR, "status",
+       {"Status " + HEX8 + " .*", "Control " + HEX8 + ": .*", "IRQ Flag " + HEX8 + ": .*VIO ",
+        "DataBufControl " + HEX8, "FormFactor [0-9]+", "FracDiv " + HEX8}},
+      {&EVR, "enable on + enable + status + enable off + enable",
+       {"on", "Control 8[0-9a-f]{7}: MSEN .*", "off"}},
+      {&EVR, "forward on + forward + forward off + forward", {"on", "off"}},
+      {&EVR, "violation --clear + violation", {"1", "0"}},
+      {&EVR, "fracdiv 0x12345678 + fracdiv", {"12345678"}},
+      {&EVR,
+       "map set 0 0x7d --fifo --latch --trig 1 --set 2 + map set 1 255 --led --forward "
+       "--stop-fifo --clear 31 + map clear 0 0x7d --latch --set 2 + map dump 0 + map dump 1 + "
+       "map enable 1 + status",
+       {"Code 0x7d \\(125\\): SAVE Trig 00000002", "Code 0xff \\(255\\): LED FWD STOPFIFO Clear 80000000",
+        "Control " + HEX8 + ": .*MAPENA MAPSEL "}},
+      {&EVR,
+       "fifo enable on + fifo enable + fifo stop-event on + fifo stop-event + fifo read + "
+       "fifo dump + fifo reset + fifo stop-event off + fifo stop-event + fifo enable off + fifo enable",
+       {"on", "on", "FIFO empty", "off", "off"}},
+      {&EVR, "time --divider 1 --dbus on + status",
+       {"Counter " + HEX8 + ":" + HEX8, "Latch " + HEX8 + ":" + HEX8, "Control " + HEX8 + ": .*DSDBUS "}},
+      {&EVR,
+       "pulse set 3 --presc 1 --delay 2 --width 3 --polarity neg --map-trig on --enable on + "
+       "pulse set 0 --presc 5 --delay 0 --width 0 + pulse dump 4",
+       {"EvrSetPulseParams Pulse 0: Success! prescaler is now 5",
+        "Pulse 00 Presc 00000005 Delay 00000000 Width 00000000 Output [01]",
+        "Pulse 03 Presc 00000001 Delay 00000002 Width 00000003 Output [01] NEG MAPTRIG ENA"}},
+      {&EVR, "prescaler 63 1000 + wait 0", {}},
+      {&EVR,
+       "out fp set 2 0x3f + out univ set 0 0x123 + out tb set 63 1 + out fp dump 3 + "
+       "out univ dump 1 + out tb dump",
+       {"FPOut\\[0\\] [0-9a-f]{2,4}", "FPOut\\[2\\] 3f", "UnivOut\\[0\\] 123", "TBOut\\[63\\] 01"}},
+      {&EVR, "dbuf send " + payload + " + dbuf status + dbuf receive on + dbuf receive",
+       {"TX 0x" + HEX8, "on"}},
+      // Inputs 3's word at 0x50c: enables, back DBus, back and external code.
+      {&EVR, "input ext 3 on --code 0x12 + input back 3 on --code 0x34 + input dbus 3 0xff + hexdump",
+       {"00000500: (" + HEX8 + " ){3}03ff3412 .*"}},
+      {&EVR, "diag enable on + diag clear + diag read 31 + diag read",
+       {"DiagCounter\\[31\\] " + HEX8, "DiagCounter\\[0\\] " + HEX8, "DiagCounter\\[31\\] " + HEX8}},
+      // GPIODir at 0x90 and GPIOOut at 0x98: module 1's enable line high when off.
+      {&EVR, "delay enable 1 off + delay set 1 709 419 + hexdump",
+       {"00000080: (" + HEX8 + " ){4}000000ff " + HEX8 + " 00000080 .*"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.chain);
+    Result r = on_sim(*c.tool, c.chain);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(lines_match(r.out, c.lines));
+  }
+}
+
+TEST(ToolsOnSim, EveryGeneratorGroup) {
+  TempDir tmp;
+  std::string payload = tmp.file("payload", "0123456789abcdef");
+  std::string seq = tmp.file("seq", "100 0x01\n200 2 # second\n");
+  const Case cases[] = {
+      {&EVG, "enable on + rx off + status + enable + rx",
+       {"Enable on", "Receive off", "Violation [01]", "SWEvent off", "Evan off", "TX " + HEX8, "on",
+        "off"}},
+      {&EVG, "violation --clear + violation", {"[01]", "0"}},
+      {&EVG, "fracdiv 0x1234 + rf on --div 3 + rf off + wait 0", {}},
+      {&EVG,
+       "enable on + swevent enable on + swevent enable + evan enable on + evan enable + "
+       "swevent send 0x7d 16 + evan dump --count 2",
+       {"on", "on", "Code 0000007d, " + HEX8 + ":" + HEX8, "Code 00000010, " + HEX8 + ":" + HEX8}},
+      {&EVG,
+       "seq load 0 " + seq + " + seq control 0 --enable --single on --recycle off --trigsel 5 + "
+       "seq status 0 + seq dump 0 + seq status + seq dump",
+       {"RAM0: ENA SINGLE Trigsel 05", "Ram0: Timestamp 00000064 Code 01",
+        "Ram0: Timestamp 000000c8 Code 02", "RAM0: .*", "RAM1: .*", "Ram0: Timestamp 00000064 Code 01"}},
+      {&EVG, "trigger set 2 --code 0x22 --enable on + trigger set 3 --enable off + trigger dump",
+       {"Trigger2 code 22 ENABLED", "Trigger3 code [0-9a-f]{2} DISABLED"}},
+      {&EVG, "univin set 3 --trig 15 --dbus 7 + univin set 4 + univin dump",
+       {"UnivIn3 Mapped to Trig 00008000, DBus 80", "UnivIn4 Mapped to Trig 00000000, DBus 00"}},
+      {&EVG, "dbus set 0 2 + dbus set 7 fwd + dbus dump", {"DBUS0 MXC", "DBUS7 FWD"}},
+      {&EVG, "univout 31 0x12", {}},
+      {&EVG, "mxc set 1 --trig none + mxc set 2 --presc 0x100 --trig 3 + mxc sync + mxc dump",
+       {"MXC1 Prescaler " + HEX8 + " \\(-?[0-9]+\\) Trig 00000000 State [01]",
+        "MXC2 Prescaler 00000100 \\(256\\) Trig 00000008 State [01]"}},
+      {&EVG, "ac set --div 10 --delay 5 --bypass on --sync off --map 16 + ac dump",
+       {"AC Input div 10 delay 5 BYPASS"}},
+      {&EVG, "evan enable on + evan reset + evan reset-count + evan dump", {}},
+      {&EVG, "dbuf send " + payload + " + dbuf status", {"TX 0x" + HEX8}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.chain);
+    Result r = on_sim(*c.tool, c.chain);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(lines_match(r.out, c.lines));
+  }
+}
+
+TEST(ToolsOnSim, InterruptFlagsReadAndCleared) {
+  // A simulated receiver starts with VIO set.
+  Result r = on_sim(EVR, "irq enable 0 + irq pulse-map 1 + irq flags + irq clear 1 + irq flags");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> lines = split_lines(r.out);
+  ASSERT_EQ(lines.size(), 2u) << r.out;
+  EXPECT_EQ(std::stoul(lines[0], nullptr, 16) & 1, 1u);
+  EXPECT_EQ(std::stoul(lines[1], nullptr, 16) & 1, 0u);
+}
+
+TEST(ToolsOnSim, HexdumpCoversTheRegisterBlock) {
+  Result r = on_sim(EVR, "hexdump");
+  ASSERT_EQ(r.status, 0);
+  std::vector<std::string> lines = split_lines(r.out);
+  ASSERT_EQ(lines.size(), 48u);
+  EXPECT_EQ(lines.back().substr(0, 10), "000005e0: ");
+}
+
+// The file's entries go out in order, as far apart in board time as their
+// timestamps; Evan shows what was sent.
+TEST(ToolsOnSim, SequenceLoadedAndPlayedInOneRun) {
+  TempDir tmp;
+  std::string seq = tmp.file("play.seq",
+                             "# three events\n"
+                             "1000   0x01\n"
+                             "2500   0x02   # 1500 ticks later\n"
+                             "10000  0x7d\n");
+  Result r = on_sim(EVG, "enable on + evan enable on + seq load 0 " + seq +
+                             " + seq control 0 --enable --single on + seq trigger 0 + "
+                             "evan dump --count 3");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> lines = split_lines(r.out);
+  ASSERT_EQ(lines.size(), 3u) << r.out;
+  std::regex re("Code (" + HEX8 + "), (" + HEX8 + "):(" + HEX8 + ")");
+  std::vector<std::uint64_t> codes, times;
+  for (const std::string &line : lines) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(line, m, re)) << line;
+    codes.push_back(std::stoull(m[1], nullptr, 16));
+    times.push_back(std::stoull(m[2], nullptr, 16) << 32 | std::stoull(m[3], nullptr, 16));
+  }
+  EXPECT_EQ(codes, (std::vector<std::uint64_t>{0x01, 0x02, 0x7D}));
+  EXPECT_EQ(times[1] - times[0], 1500u);
+  EXPECT_EQ(times[2] - times[1], 7500u);
+}
+
+TEST(ToolsOnSim, BadCommandLaterInAChainLeavesTheBoardUntouched) {
+  TempDir tmp;
+  std::string trace = tmp.path("trace");
+  Result r = on_sim(EVR, "enable on + map set 0 0x7d --fifo + pulse set 32 --enable on",
+                    {"ZELT_SIM_TRACE=" + trace});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "zelt-evr: pulse set: GEN must be 0..31, got 32\n");
+  EXPECT_EQ(slurp(trace), "");
+}
+
+TEST(ToolsOnSim, BoardRefusalsExit1) {
+  Result r = on_sim(EVR, "dbuf get");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(std::regex_match(r.err, std::regex("zelt-evr: dbuf get: no good buffer received, "
+                                                 "control word 0x" + HEX8 + "\n")))
+      << r.err;
+
+  r = on_sim(EVG, "evan dump --count 1 --timeout 20");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zelt-evg: evan dump: 0 of 1 events within 20 ms\n");
+
+  r = run(EVR, {"/dev/zelt-sim/evr9", "status"}, {PRELOAD});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("zelt-evr: /dev/zelt-sim/evr9: ", 0), 0u) << r.err;
+}
+
+}  // namespace
