@@ -52,7 +52,7 @@ struct SendDBuf {
   static void base(const Ctx &c) { baseline_EvgSendDBuf(c.eg, c.buf, kDbufBytes); }
 };
 
-struct Enable {
+struct EvgOn {
   static constexpr const char *name = "EvgEnable";
   static constexpr int calls = 1;
   static void setup(Boards &) {}
@@ -213,7 +213,7 @@ struct UnivDlySetDelay {
 };
 
 using AllCases =
-    std::tuple<SendDBuf, Enable, SetACInput, SetMxcTrigMap, SetDBusMap, SetSeqRamEvent,
+    std::tuple<SendDBuf, EvgOn, SetACInput, SetMxcTrigMap, SetDBusMap, SetSeqRamEvent,
                SeqRamControl, EvanGetEvent, EvrOn, MapRamEnable, SetPulseMap, SetFIFOEvent,
                GetFIFOEvent, SetPulseParams, SetFPOutMap, ClearIrqFlags, GetDBuf, SetExtEvent,
                UnivDlySetDelay>;
