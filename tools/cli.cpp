@@ -43,16 +43,13 @@ bool parse_number(const std::string &text, std::uint32_t &value) {
   return true;
 }
 
-static std::string bound(std::uint32_t v, bool hex) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, hex ? "0x%x" : "%u", v);
-  return buf;
-}
-
 std::string out_of_range(const std::string &name, std::uint32_t lo, std::uint32_t hi,
                          const std::string &text) {
-  bool hex = hi >= 0xFFFF;
-  return name + " must be " + bound(lo, hex) + ".." + bound(hi, hex) + ", got " + text;
+  // Word-wide bounds (0xffff, 0xffffffff) read better in hexadecimal.
+  bool hex = hi >= 0xFFFF && (hi & (hi + 1)) == 0;
+  char range[32];
+  std::snprintf(range, sizeof range, hex ? "%u..0x%x" : "%u..%u", lo, hi);
+  return name + " must be " + range + ", got " + text;
 }
 
 Command::Command(Session &session, CLI::App *app, std::string path)
@@ -60,8 +57,7 @@ Command::Command(Session &session, CLI::App *app, std::string path)
 
 Command *Command::command(const std::string &name, const std::string &about) {
   CLI::App *sub = app_->add_subcommand(name, about)->group("Commands");
-  return &session_.commands.emplace_back(session_, sub,
-                                         path_.empty() ? name : path_ + " " + name);
+  return &session_.commands.emplace_back(session_, sub, path_.empty() ? name : path_ + " " + name);
 }
 
 // At most one subcommand per level; a missing one is reported by name.
@@ -152,6 +148,15 @@ void add_switch(Command *parent, const std::string &name, const std::string &abo
   });
 }
 
+bool wait_for(std::uint32_t ms, const std::function<bool()> &done) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
 // Pausing between commands: on the simulated boards, board time runs on.
 static void add_wait(Command &root) {
   Command *c = root.command("wait", "Pause for MS milliseconds (board time runs on meanwhile)");
@@ -164,7 +169,8 @@ static void add_wait(Command &root) {
 
 static std::string footer(const Tool &tool) {
   std::string name = tool.name;
-  return "\nUsage: " + name + " DEVICE COMMAND [ARGS] [+ COMMAND [ARGS]]...\n"
+  return "\nUsage: " + name +
+         " DEVICE COMMAND [ARGS] [+ COMMAND [ARGS]]...\n"
          "Numbers are decimal or 0x hexadecimal. STATE is on or off.\n"
          "Commands separated by '+' run in one process, in order; every command is checked\n"
          "before the first one touches the board. On the simulated boards (LD_PRELOAD=\n"

@@ -5,7 +5,6 @@
 #define ZELT_TOOLS_CLI_H
 
 #include <CLI/CLI.hpp>
-
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -34,6 +33,10 @@ bool parse_number(const std::string &text, std::uint32_t &value);
 std::string out_of_range(const std::string &name, std::uint32_t lo, std::uint32_t hi,
                          const std::string &text);
 
+// Polls `done` until it returns true or `ms` milliseconds have passed;
+// returns its last result.
+bool wait_for(std::uint32_t ms, const std::function<bool()> &done);
+
 // One raw command-line value, converted and checked when its command is planned.
 struct Value {
   std::string name;  // "GEN", "--presc": how messages call it
@@ -53,8 +56,7 @@ class Command {
   Command *group(const std::string &name, const std::string &about);
   Command *command(const std::string &name, const std::string &about);
 
-  const Value *arg(const std::string &name, const std::string &help,
-                   const std::string &type = "N");
+  const Value *arg(const std::string &name, const std::string &help, const std::string &type = "N");
   const Value *optional_arg(const std::string &name, const std::string &help,
                             const std::string &type = "N");
   const Value *option(const std::string &name, const std::string &help,

@@ -1,10 +1,8 @@
 #include "dbuf.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 namespace zelt::tools {
 
@@ -38,19 +36,18 @@ std::string hex_word(int word) {
 
 void add_transmitter(Command *dbuf, Transmitter tx) {
   Command *send = dbuf->command(
-      "send", "Send FILE (- for standard input) as one data buffer: 4..2048 bytes, a multiple of "
-              "4; switches data-buffer mode on and waits for the transmitter to be ready");
+      "send",
+      "Send FILE (- for standard input) as one data buffer: 4..2048 bytes, a multiple of "
+      "4; switches data-buffer mode on and waits for the transmitter to be ready");
   const Value *file = send->arg("FILE", "payload file, sent byte for byte", "FILE");
-  const Value *timeout = send->option("--timeout", "milliseconds to wait for ready, default 1000",
-                                      "MS");
+  const Value *timeout =
+      send->option("--timeout", "milliseconds to wait for ready, default 1000", "MS");
   send->on_parse([=]() -> Step {
     std::uint32_t ms = timeout->given() ? send->number(timeout, 0, 600000) : 1000;
     std::vector<char> bytes = read_payload(send, file->text);
     return [tx, bytes, ms] {
       if (!(tx.status() & TXMODE)) tx.set_mode(1);
-      auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-      while (!(tx.status() & TXREADY) && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      wait_for(ms, [&tx] { return (tx.status() & TXREADY) != 0; });
       if (tx.send(bytes.data(), static_cast<int>(bytes.size())) < 0)
         throw BoardError("dbuf send: transmitter not ready, control word " + hex_word(tx.status()));
     };

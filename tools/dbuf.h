@@ -3,18 +3,18 @@
 #ifndef ZELT_TOOLS_DBUF_H
 #define ZELT_TOOLS_DBUF_H
 
-#include "cli.h"
-
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "cli.h"
 
 namespace zelt::tools {
 
 // One board's transmitter operations.
 struct Transmitter {
-  std::function<int()> status;              // transmit control word
-  std::function<int(int)> set_mode;         // data-buffer mode on or off
+  std::function<int()> status;                 // transmit control word
+  std::function<int(int)> set_mode;            // data-buffer mode on or off
   std::function<int(const char *, int)> send;  // size, or -1 when refused
 };
 

@@ -1,11 +1,11 @@
 #include "seq_file.h"
 
-#include "cli.h"
-
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include "cli.h"
 
 namespace zelt::tools {
 
@@ -35,7 +35,8 @@ std::vector<SeqEntry> read_seq_file(const std::string &who, const std::string &f
     else if (!parse_number(code, c) || c < 1 || c > 255)
       problem = out_of_range("code", 1, 255, code);
     else if (!entries.empty() && t <= entries.back().timestamp)
-      problem = "timestamp " + ts + " must come after the previous entry's";
+      problem = "timestamps must rise from line to line, got " + ts + " after " +
+                std::to_string(entries.back().timestamp);
     else if (entries.size() == SEQ_RAM_ENTRIES)
       problem = "a sequence RAM holds " + std::to_string(SEQ_RAM_ENTRIES) + " entries";
     if (problem.empty()) {

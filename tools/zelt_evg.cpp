@@ -1,13 +1,11 @@
 // zelt-evg: bench work on an event generator, one command per group of operations.
+#include <egapi.h>
+
+#include <cstdio>
+
 #include "cli.h"
 #include "dbuf.h"
 #include "seq_file.h"
-
-#include <egapi.h>
-
-#include <chrono>
-#include <cstdio>
-#include <thread>
 
 using namespace zelt::tools;
 
@@ -21,17 +19,19 @@ void add_status(Command &root) {
   root.command("status", "Print the generator's switches, violation flag and data-buffer word")
       ->on_run([] {
         std::printf("Enable %s\nReceive %s\nViolation %d\nSWEvent %s\nEvan %s\nTX %08x\n",
-                    on_off(EvgGetEnable(eg)), on_off(EvgRxGetEnable(eg)),
-                    EvgGetViolation(eg, 0), on_off(EvgGetSWEventEnable(eg)),
-                    on_off(EvgEvanGetEnable(eg)), static_cast<unsigned>(EvgGetDBufStatus(eg)));
+                    on_off(EvgGetEnable(eg)), on_off(EvgRxGetEnable(eg)), EvgGetViolation(eg, 0),
+                    on_off(EvgGetSWEventEnable(eg)), on_off(EvgEvanGetEnable(eg)),
+                    static_cast<unsigned>(EvgGetDBufStatus(eg)));
       });
 }
 
 void add_control(Command &root) {
-  add_switch(&root, "enable", "Switch the generator on or off (master enable)",
-             [](int s) { EvgEnable(eg, s); }, [] { return EvgGetEnable(eg) != 0; });
-  add_switch(&root, "rx", "Switch the generator's receive function on or off",
-             [](int s) { EvgRxEnable(eg, s); }, [] { return EvgRxGetEnable(eg) != 0; });
+  add_switch(
+      &root, "enable", "Switch the generator on or off (master enable)",
+      [](int s) { EvgEnable(eg, s); }, [] { return EvgGetEnable(eg) != 0; });
+  add_switch(
+      &root, "rx", "Switch the generator's receive function on or off",
+      [](int s) { EvgRxEnable(eg, s); }, [] { return EvgRxGetEnable(eg) != 0; });
 
   Command *vio = root.command("violation", "Print the violation flag: 1 set, 0 clear");
   const bool *clear = vio->flag("--clear", "clear the flag after reading it");
@@ -48,7 +48,8 @@ void add_control(Command &root) {
   });
 
   Command *rf = root.command("rf", "Select the RF input and its divider");
-  const Value *use = rf->optional_arg("STATE", "on: the RF input is in use; off: it is not", "on|off");
+  const Value *use =
+      rf->optional_arg("STATE", "on: the RF input is in use; off: it is not", "on|off");
   const Value *div = rf->option("--div", "RF divider, 0..63");
   rf->on_parse([=]() -> Step {
     if (!use->given() && !div->given()) rf->fail("give STATE, --div or both");
@@ -60,8 +61,9 @@ void add_control(Command &root) {
 
 void add_swevent(Command &root) {
   Command *sw = root.group("swevent", "Software events");
-  add_switch(sw, "enable", "Switch software events on or off",
-             [](int s) { EvgSWEventEnable(eg, s); }, [] { return EvgGetSWEventEnable(eg) != 0; });
+  add_switch(
+      sw, "enable", "Switch software events on or off", [](int s) { EvgSWEventEnable(eg, s); },
+      [] { return EvgGetSWEventEnable(eg) != 0; });
   Command *send = sw->command("send", "Send event codes from software, in the order given");
   const std::vector<std::string> *texts = send->args("CODE", "event codes, 0..255 each");
   send->on_parse([=]() -> Step {
@@ -72,6 +74,9 @@ void add_swevent(Command &root) {
       codes.push_back(static_cast<int>(c));
     }
     return [codes] {
+      // The board drops codes written while software events are off.
+      if (!EvgGetSWEventEnable(eg))
+        throw BoardError("swevent send: software events are off; 'swevent enable on' first");
       for (int c : codes) EvgSendSWEvent(eg, c);
     };
   });
@@ -173,9 +178,10 @@ void add_mapping(Command &root) {
   trigger->command("dump", "Print trigger events 0..7")->on_run([] { EvgTriggerEventDump(eg); });
 
   Command *univin = root.group("univin", "Universal inputs 0..15");
-  Command *uset = univin->command(
-      "set", "Map an input to one trigger event and one DBus bit (replaces its mapping; "
-             "neither option disconnects it)");
+  Command *uset =
+      univin->command("set",
+                      "Map an input to one trigger event and one DBus bit (replaces its mapping; "
+                      "neither option disconnects it)");
   const Value *unum = uset->arg("UNIV", "universal input, 0..15");
   const Value *utrig = uset->option("--trig", "trigger event, 0..15");
   const Value *udbus = uset->option("--dbus", "DBus bit, 0..7");
@@ -261,11 +267,13 @@ void add_ac(Command &root) {
 
 void add_evan(Command &root) {
   Command *evan = root.group("evan", "Evan event capture");
-  add_switch(evan, "enable", "Switch event capture on or off",
-             [](int s) { EvgEvanEnable(eg, s); }, [] { return EvgEvanGetEnable(eg) != 0; });
+  add_switch(
+      evan, "enable", "Switch event capture on or off", [](int s) { EvgEvanEnable(eg, s); },
+      [] { return EvgEvanGetEnable(eg) != 0; });
   evan->command("reset", "Reset the capture unit")->on_run([] { EvgEvanReset(eg); });
-  evan->command("reset-count", "Reset the capture unit's count")
-      ->on_run([] { EvgEvanResetCount(eg); });
+  evan->command("reset-count", "Reset the capture unit's count")->on_run([] {
+    EvgEvanResetCount(eg);
+  });
 
   Command *dump = evan->command(
       "dump", "Take out and print captured events as 'Code CODE, HIGH:LOW' (timestamp words)");
@@ -275,31 +283,28 @@ void add_evan(Command &root) {
     std::uint32_t n = count->given() ? dump->number(count, 1, 65536) : 0;
     std::uint32_t ms = timeout->given() ? dump->number(timeout, 0, 600000) : 5000;
     return [n, ms] {
-      auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
       std::uint32_t printed = 0;
-      EvanStruct ev;
-      for (;;) {
-        if (EvgEvanGetEvent(eg, &ev) == 0) {
+      // Everything there now; with --count, until N have come.
+      auto take = [&printed, n] {
+        EvanStruct ev;
+        while (EvgEvanGetEvent(eg, &ev) == 0) {
           std::printf("Code %08x, %08x:%08x\n", ev.EventCode, ev.TimestampHigh, ev.TimestampLow);
-          if (++printed == n) return;
-        } else if (n == 0) {
-          return;
-        } else if (std::chrono::steady_clock::now() >= end) {
-          throw BoardError("evan dump: " + std::to_string(printed) + " of " + std::to_string(n) +
-                           " events within " + std::to_string(ms) + " ms");
-        } else {
-          std::this_thread::sleep_for(std::chrono::microseconds(200));
+          if (++printed == n) return true;
         }
-      }
+        return n == 0;
+      };
+      if (!wait_for(ms, take))
+        throw BoardError("evan dump: " + std::to_string(printed) + " of " + std::to_string(n) +
+                         " events within " + std::to_string(ms) + " ms");
     };
   });
 }
 
 void add_dbuf(Command &root) {
   Command *dbuf = root.group("dbuf", "Data-buffer transmitter");
-  add_transmitter(dbuf, {[] { return EvgGetDBufStatus(eg); },
-                         [](int on) { return EvgSetDBufMode(eg, on); },
-                         [](const char *b, int n) { return EvgSendDBuf(eg, b, n); }});
+  add_transmitter(
+      dbuf, {[] { return EvgGetDBufStatus(eg); }, [](int on) { return EvgSetDBufMode(eg, on); },
+             [](const char *b, int n) { return EvgSendDBuf(eg, b, n); }});
 }
 
 void commands(Command &root) {

@@ -1,11 +1,11 @@
 // zelt-evr: bench work on an event receiver, one command per group of operations.
-#include "cli.h"
-#include "dbuf.h"
-
 #include <erapi.h>
 
 #include <cstdio>
 #include <string>
+
+#include "cli.h"
+#include "dbuf.h"
 
 using namespace zelt::tools;
 
@@ -30,13 +30,16 @@ void add_control(Command &root) {
         std::printf("FormFactor %d\nFracDiv %08x\n", EvrGetFormFactor(er),
                     static_cast<unsigned>(EvrGetFracDiv(er)));
       });
-  root.command("hexdump", "Print register offsets 0x000..0x5ff as 32-bit words")
-      ->on_run([] { EvrDumpHex(er); });
-  add_switch(&root, "enable", "Switch the receiver on or off", [](int s) { EvrEnable(er, s); },
-             [] { return EvrGetEnable(er) != 0; });
-  add_switch(&root, "forward", "Switch event forwarding on or off",
-             [](int s) { EvrEnableEventForwarding(er, s); },
-             [] { return EvrGetEventForwarding(er) != 0; });
+  root.command("hexdump", "Print register offsets 0x000..0x5ff as 32-bit words")->on_run([] {
+    EvrDumpHex(er);
+  });
+  add_switch(
+      &root, "enable", "Switch the receiver on or off", [](int s) { EvrEnable(er, s); },
+      [] { return EvrGetEnable(er) != 0; });
+  add_switch(
+      &root, "forward", "Switch event forwarding on or off",
+      [](int s) { EvrEnableEventForwarding(er, s); },
+      [] { return EvrGetEventForwarding(er) != 0; });
 
   Command *vio = root.command("violation", "Print the violation flag: 1 set, 0 clear");
   const bool *clear = vio->flag("--clear", "clear the flag after reading it");
@@ -45,7 +48,8 @@ void add_control(Command &root) {
     return [c] { std::printf("%d\n", EvrGetViolation(er, c)); };
   });
 
-  Command *frac = root.command("fracdiv", "Write the fractional divider's word; without WORD, print it");
+  Command *frac =
+      root.command("fracdiv", "Write the fractional divider's word; without WORD, print it");
   const Value *word = frac->optional_arg("WORD", "the word, 0..0xffffffff, passed to the board");
   frac->on_parse([=]() -> Step {
     if (!word->given())
@@ -83,7 +87,9 @@ void add_map_edit(Command *map, const char *name, const char *about, int enable,
   c->on_parse([=]() -> Step {
     int r = static_cast<int>(c->number(ram, 0, 1));
     int k = static_cast<int>(c->number(code, 1, 255));
-    auto gen = [c](const Value *v) { return v->given() ? static_cast<int>(c->number(v, 0, 31)) : -1; };
+    auto gen = [c](const Value *v) {
+      return v->given() ? static_cast<int>(c->number(v, 0, 31)) : -1;
+    };
     int t = gen(trig), s = gen(set), cl = gen(clear);
     std::vector<const MapFlag *> edits;
     for (std::size_t i = 0; i < flags.size(); ++i)
@@ -103,7 +109,8 @@ void add_map(Command &root) {
   add_map_edit(map, "set", "Add actions to the entry of CODE", 1, EvrSetPulseMap);
   add_map_edit(map, "clear", "Remove actions from the entry of CODE", 0, EvrClearPulseMap);
 
-  Command *en = map->command("enable", "Select the RAM the board uses and switch mapping on or off");
+  Command *en =
+      map->command("enable", "Select the RAM the board uses and switch mapping on or off");
   const Value *ram = en->arg("RAM", "mapping RAM, 0..1");
   const Value *state = en->optional_arg("STATE", "on (default) or off", "on|off");
   en->on_parse([=]() -> Step {
@@ -132,11 +139,12 @@ void add_fifo(Command &root) {
       });
   fifo->command("dump", "Take out and print every event")->on_run([] { EvrDumpFIFO(er); });
   fifo->command("reset", "Empty the FIFO")->on_run([] { EvrClearFIFO(er); });
-  add_switch(fifo, "enable", "Start or stop the FIFO", [](int s) { EvrEnableFIFO(er, s); },
-             [] { return EvrGetFIFOState(er) == 0; });
-  add_switch(fifo, "stop-event", "Let mapped events stop the FIFO, or not",
-             [](int s) { EvrEnableFIFOStopEvent(er, s); },
-             [] { return EvrGetFIFOStopEvent(er) != 0; });
+  add_switch(
+      fifo, "enable", "Start or stop the FIFO", [](int s) { EvrEnableFIFO(er, s); },
+      [] { return EvrGetFIFOState(er) == 0; });
+  add_switch(
+      fifo, "stop-event", "Let mapped events stop the FIFO, or not",
+      [](int s) { EvrEnableFIFOStopEvent(er, s); }, [] { return EvrGetFIFOStopEvent(er) != 0; });
 
   Command *time = root.command(
       "time", "Print the seconds:timestamp counters and latch, after setting what is given");
@@ -166,7 +174,8 @@ void add_pulse(Command &root) {
   const Value *delay = set->option("--delay", "delay, 0..0xffffffff");
   const Value *width = set->option("--width", "width, 0..0xffffffff");
   const Value *polarity = set->option("--polarity", "pos or neg", "pos|neg");
-  const Value *trig = set->option("--map-trig", "accept trigger requests of the mapping RAM", "on|off");
+  const Value *trig =
+      set->option("--map-trig", "accept trigger requests of the mapping RAM", "on|off");
   const Value *mset = set->option("--map-set", "accept set requests", "on|off");
   const Value *reset = set->option("--map-reset", "accept reset requests", "on|off");
   const Value *enable = set->option("--enable", "switch the generator on or off", "on|off");
@@ -187,8 +196,9 @@ void add_pulse(Command &root) {
     int e = set->state_or_keep(enable);
     bool props = neg >= 0 || t >= 0 || s >= 0 || r >= 0 || e >= 0;
     if (!timing && !props)
-      set->fail("give --presc/--delay/--width, --polarity, --map-trig, --map-set, --map-reset "
-                "or --enable");
+      set->fail(
+          "give --presc/--delay/--width, --polarity, --map-trig, --map-set, --map-reset "
+          "or --enable");
     return [=] {
       if (timing) EvrSetPulseParams(er, g, p, d, w);
       if (props) EvrSetPulseProperties(er, g, neg, r, s, t, e);
@@ -229,10 +239,10 @@ struct OutGroup {
 
 void add_out(Command &root) {
   Command *out = root.group("out", "Output maps: the signal each output carries");
-  for (OutGroup g : {OutGroup{"fp", "FP outputs 0..31", 31, EvrSetFPOutMap, EvrDumpFPOutMap},
-                     OutGroup{"univ", "Universal outputs 0..31", 31, EvrSetUnivOutMap,
-                              EvrDumpUnivOutMap},
-                     OutGroup{"tb", "TB outputs 0..63", 63, EvrSetTBOutMap, EvrDumpTBOutMap}}) {
+  for (OutGroup g :
+       {OutGroup{"fp", "FP outputs 0..31", 31, EvrSetFPOutMap, EvrDumpFPOutMap},
+        OutGroup{"univ", "Universal outputs 0..31", 31, EvrSetUnivOutMap, EvrDumpUnivOutMap},
+        OutGroup{"tb", "TB outputs 0..63", 63, EvrSetTBOutMap, EvrDumpTBOutMap}}) {
     std::string range = "0.." + std::to_string(g.last);
     Command *group = out->group(g.name, g.about);
     Command *set = group->command("set", "Store the map code of an output");
@@ -244,8 +254,8 @@ void add_out(Command &root) {
       return [=] { g.set(er, o, m); };
     });
     Command *dump = group->command("dump", "Print the map codes of outputs 0..COUNT-1");
-    const Value *count = dump->optional_arg(
-        "COUNT", "how many, 1.." + std::to_string(g.last + 1) + ", default all");
+    const Value *count =
+        dump->optional_arg("COUNT", "how many, 1.." + std::to_string(g.last + 1) + ", default all");
     dump->on_parse([=]() -> Step {
       int n = count->given() ? static_cast<int>(dump->number(count, 1, g.last + 1)) : g.last + 1;
       return [=] { g.dump(er, n); };
@@ -262,10 +272,10 @@ void add_irq(Command &root) {
     const char *name, *about, *arg;
     int (*write)(volatile ZeltErRegs *, int);
   };
-  for (Writer w : {Writer{"enable", "Write the interrupt enable mask", "MASK", EvrIrqEnable},
-                   Writer{"clear", "Clear the flags whose bits are 1 in MASK", "MASK",
-                          EvrClearIrqFlags},
-                   Writer{"pulse-map", "Write the pulse interrupt map", "MAP", EvrSetPulseIrqMap}}) {
+  for (Writer w :
+       {Writer{"enable", "Write the interrupt enable mask", "MASK", EvrIrqEnable},
+        Writer{"clear", "Clear the flags whose bits are 1 in MASK", "MASK", EvrClearIrqFlags},
+        Writer{"pulse-map", "Write the pulse interrupt map", "MAP", EvrSetPulseIrqMap}}) {
     Command *c = irq->command(w.name, w.about);
     const Value *v = c->arg(w.arg, "0..0xffffffff, passed to the board");
     c->on_parse([=]() -> Step {
@@ -277,20 +287,21 @@ void add_irq(Command &root) {
 
 void add_dbuf(Command &root) {
   Command *dbuf = root.group("dbuf", "Data buffers: sending and receiving");
-  add_transmitter(dbuf, {[] { return EvrGetTxDBufStatus(er); },
-                         [](int on) { return EvrSetTxDBufMode(er, on); },
-                         [](const char *b, int n) { return EvrSendTxDBuf(er, b, n); }});
+  add_transmitter(
+      dbuf, {[] { return EvrGetTxDBufStatus(er); }, [](int on) { return EvrSetTxDBufMode(er, on); },
+             [](const char *b, int n) { return EvrSendTxDBuf(er, b, n); }});
   // Receiving: mode on and reception started, until a buffer has arrived.
-  add_switch(dbuf, "receive", "Start receiving a buffer (mode on, reception started), or stop",
-             [](int s) {
-               if (s) {
-                 EvrSetDBufMode(er, 1);
-                 EvrReceiveDBuf(er, 1);
-               } else {
-                 EvrReceiveDBuf(er, 0);
-               }
-             },
-             [] { return (EvrGetDBufStatus(er) & (RXMODE | RXSTOP)) == RXMODE; });
+  add_switch(
+      dbuf, "receive", "Start receiving a buffer (mode on, reception started), or stop",
+      [](int s) {
+        if (s) {
+          EvrSetDBufMode(er, 1);
+          EvrReceiveDBuf(er, 1);
+        } else {
+          EvrReceiveDBuf(er, 0);
+        }
+      },
+      [] { return (EvrGetDBufStatus(er) & (RXMODE | RXSTOP)) == RXMODE; });
 
   Command *get = dbuf->command("get", "Copy out the received buffer: hex bytes, or raw to --out");
   const Value *file = get->option("--out", "write the bytes to FILE", "FILE");
@@ -329,7 +340,8 @@ void add_input(Command &root) {
       std::string what = std::string("input ") + ie.name;
       return [=] {
         if (ie.set(er, t, k, s) < 0)
-          throw BoardError(what + ": input " + std::to_string(t) + " did not keep the word written");
+          throw BoardError(what + ": input " + std::to_string(t) +
+                           " did not keep the word written");
       };
     });
   }
@@ -341,7 +353,8 @@ void add_input(Command &root) {
     int m = static_cast<int>(dbus->number(mask, 0, 255));
     return [=] {
       if (EvrSetBackDBus(er, t, m) < 0)
-        throw BoardError("input dbus: input " + std::to_string(t) + " did not keep the word written");
+        throw BoardError("input dbus: input " + std::to_string(t) +
+                         " did not keep the word written");
     };
   });
 }

@@ -46,7 +46,8 @@ void walk(const std::string &tool, std::vector<std::string> path, std::set<std::
   SCOPED_TRACE(tool + " " + join(path));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  std::string usage = path.empty() ? "Usage: " : "Usage: " + tool.substr(tool.rfind('/') + 1) + " " + join(path);
+  std::string usage =
+      path.empty() ? "Usage: " : "Usage: " + tool.substr(tool.rfind('/') + 1) + " " + join(path);
   EXPECT_NE(r.out.find(usage), std::string::npos) << r.out;
   seen.insert(join(path));
   for (const std::string &name : commands_in(r.out)) {
@@ -83,56 +84,90 @@ struct BadInput {
 
 TEST(ToolInput, BadInputExits2WithOneLineNamingTheArgument) {
   const BadInput cases[] = {
-      {&EVR, {"pulse", "set", "32", "--enable", "on"}, "zelt-evr: pulse set: GEN must be 0..31, got 32"},
-      {&EVR, {"pulse", "set", "x", "--enable", "on"}, "zelt-evr: pulse set: GEN must be 0..31, got x"},
-      {&EVR, {"pulse", "set", "1", "--presc", "1"},
+      {&EVR,
+       {"pulse", "set", "32", "--enable", "on"},
+       "zelt-evr: pulse set: GEN must be 0..31, got 32"},
+      {&EVR,
+       {"pulse", "set", "x", "--enable", "on"},
+       "zelt-evr: pulse set: GEN must be 0..31, got x"},
+      {&EVR,
+       {"pulse", "set", "1", "--presc", "1"},
        "zelt-evr: pulse set: --presc, --delay and --width go together"},
-      {&EVR, {"pulse", "set", "1", "--polarity", "up"},
+      {&EVR,
+       {"pulse", "set", "1", "--polarity", "up"},
        "zelt-evr: pulse set: --polarity must be pos or neg, got up"},
       {&EVR, {"map", "set", "0", "0", "--fifo"}, "zelt-evr: map set: CODE must be 1..255, got 0"},
       {&EVR, {"map", "clear", "2", "1", "--fifo"}, "zelt-evr: map clear: RAM must be 0..1, got 2"},
       {&EVR, {"map", "set", "0", "-1", "--fifo"}, "zelt-evr: map set: CODE must be 1..255, got -1"},
-      {&EVR, {"map", "set", "0", "1", "--trig", "0x20"},
+      {&EVR,
+       {"map", "set", "0", "1", "--trig", "0x20"},
        "zelt-evr: map set: --trig must be 0..31, got 0x20"},
-      {&EVR, {"map", "set", "0", "1"},
-       "zelt-evr: map set: give --trig, --set, --clear, --fifo, --latch, --led, --forward or --stop-fifo"},
+      {&EVR,
+       {"map", "set", "0", "1"},
+       "zelt-evr: map set: give --trig, --set, --clear, --fifo, --latch, --led, --forward or "
+       "--stop-fifo"},
       {&EVR, {"enable", "maybe"}, "zelt-evr: enable: STATE must be on or off, got maybe"},
       {&EVR, {"out", "tb", "set", "64", "1"}, "zelt-evr: out tb set: OUTPUT must be 0..63, got 64"},
-      {&EVR, {"out", "fp", "set", "0", "0x10000"}, "zelt-evr: out fp set: MAP must be 0..0xffff, got 0x10000"},
+      {&EVR,
+       {"out", "fp", "set", "0", "0x10000"},
+       "zelt-evr: out fp set: MAP must be 0..0xffff, got 0x10000"},
       {&EVR, {"out", "univ", "dump", "33"}, "zelt-evr: out univ dump: COUNT must be 1..32, got 33"},
       {&EVR, {"prescaler", "64", "1"}, "zelt-evr: prescaler: PRESC must be 0..63, got 64"},
-      {&EVR, {"irq", "enable", "0x100000000"},
+      {&EVR,
+       {"irq", "enable", "0x100000000"},
        "zelt-evr: irq enable: MASK must be 0..0xffffffff, got 0x100000000"},
       {&EVR, {"input", "ext", "16", "on"}, "zelt-evr: input ext: INPUT must be 0..15, got 16"},
       {&EVR, {"input", "dbus", "0", "256"}, "zelt-evr: input dbus: MASK must be 0..255, got 256"},
       {&EVR, {"diag", "read", "32"}, "zelt-evr: diag read: IDX must be 0..31, got 32"},
-      {&EVR, {"delay", "set", "0", "1024", "0"}, "zelt-evr: delay set: DLY0 must be 0..1023, got 1024"},
+      {&EVR,
+       {"delay", "set", "0", "1024", "0"},
+       "zelt-evr: delay set: DLY0 must be 0..1023, got 1024"},
       {&EVR, {"delay", "enable", "2", "on"}, "zelt-evr: delay enable: MODULE must be 0..1, got 2"},
       {&EVR, {"fifo", "bogus"}, "zelt-evr: The following argument was not expected: bogus"},
-      {&EVR, {"fifo"}, "zelt-evr: fifo: COMMAND is required, one of: read, dump, reset, enable, stop-event"},
-      {&EVR, {"enable", "on", "status"}, "zelt-evr: The following argument was not expected: status"},
+      {&EVR,
+       {"fifo"},
+       "zelt-evr: fifo: COMMAND is required, one of: read, dump, reset, enable, stop-event"},
+      {&EVR,
+       {"enable", "on", "status"},
+       "zelt-evr: The following argument was not expected: status"},
       {&EVR, {"enable", "on", "+"}, "zelt-evr: a command must follow '+'"},
       {&EVR, {"wait", "600001"}, "zelt-evr: wait: MS must be 0..600000, got 600001"},
       // A bad command later in a chain stops the whole run before the board.
-      {&EVR, {"enable", "on", "+", "pulse", "set", "40", "--enable", "on"},
+      {&EVR,
+       {"enable", "on", "+", "pulse", "set", "40", "--enable", "on"},
        "zelt-evr: pulse set: GEN must be 0..31, got 40"},
-      {&EVG, {"seq", "control", "0", "--enable", "--disable"},
+      {&EVG,
+       {"seq", "control", "0", "--enable", "--disable"},
        "zelt-evg: seq control: give --enable or --disable, not both"},
-      {&EVG, {"seq", "control", "0", "--trigsel", "32"}, "zelt-evg: seq control: --trigsel must be 0..31, got 32"},
+      {&EVG,
+       {"seq", "control", "0", "--trigsel", "32"},
+       "zelt-evg: seq control: --trigsel must be 0..31, got 32"},
       {&EVG, {"seq", "trigger", "2"}, "zelt-evg: seq trigger: RAM must be 0..1, got 2"},
       {&EVG, {"mxc", "set", "16", "--trig", "1"}, "zelt-evg: mxc set: MXC must be 0..15, got 16"},
-      {&EVG, {"mxc", "set", "0", "--trig", "16"}, "zelt-evg: mxc set: --trig must be 0..15, got 16 or none"},
+      {&EVG,
+       {"mxc", "set", "0", "--trig", "16"},
+       "zelt-evg: mxc set: --trig must be 0..15, got 16 or none"},
       {&EVG, {"ac", "set", "--div", "0"}, "zelt-evg: ac set: --div must be 1..255, got 0"},
       {&EVG, {"ac", "set", "--map", "17"}, "zelt-evg: ac set: --map must be 0..16, got 17 or none"},
-      {&EVG, {"dbus", "set", "0", "bus"}, "zelt-evg: dbus set: SOURCE must be off, ext, mxc, fwd or 0..3, got bus"},
+      {&EVG,
+       {"dbus", "set", "0", "bus"},
+       "zelt-evg: dbus set: SOURCE must be off, ext, mxc, fwd or 0..3, got bus"},
       {&EVG, {"dbus", "set", "8", "ext"}, "zelt-evg: dbus set: BIT must be 0..7, got 8"},
-      {&EVG, {"swevent", "send", "1", "256"}, "zelt-evg: swevent send: CODE must be 0..255, got 256"},
-      {&EVG, {"trigger", "set", "8", "--code", "1"}, "zelt-evg: trigger set: TRIG must be 0..7, got 8"},
-      {&EVG, {"univin", "set", "0", "--dbus", "8"}, "zelt-evg: univin set: --dbus must be 0..7, got 8"},
+      {&EVG,
+       {"swevent", "send", "1", "256"},
+       "zelt-evg: swevent send: CODE must be 0..255, got 256"},
+      {&EVG,
+       {"trigger", "set", "8", "--code", "1"},
+       "zelt-evg: trigger set: TRIG must be 0..7, got 8"},
+      {&EVG,
+       {"univin", "set", "0", "--dbus", "8"},
+       "zelt-evg: univin set: --dbus must be 0..7, got 8"},
       {&EVG, {"univout", "32", "0"}, "zelt-evg: univout: OUTPUT must be 0..31, got 32"},
       {&EVG, {"rf", "--div", "64"}, "zelt-evg: rf: --div must be 0..63, got 64"},
       {&EVG, {"rf"}, "zelt-evg: rf: give STATE, --div or both"},
-      {&EVG, {"evan", "dump", "--count", "0"}, "zelt-evg: evan dump: --count must be 1..65536, got 0"},
+      {&EVG,
+       {"evan", "dump", "--count", "0"},
+       "zelt-evg: evan dump: --count must be 1..65536, got 0"},
   };
   for (const BadInput &c : cases) {
     std::vector<std::string> args{NODEV};
@@ -172,7 +207,9 @@ TEST(ToolInput, DataBufferFileMustHoldWholeWords) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, name + ": dbuf send: FILE must hold 4..2048 bytes, a multiple of 4, got 6\n");
     r = run(*tool, {NODEV, "dbuf", "send", tmp.file("big", std::string(2052, 'x'))});
-    EXPECT_EQ(r.err, name + ": dbuf send: FILE must hold 4..2048 bytes, a multiple of 4, got more than 2048\n");
+    EXPECT_EQ(
+        r.err,
+        name + ": dbuf send: FILE must hold 4..2048 bytes, a multiple of 4, got more than 2048\n");
     r = run(*tool, {NODEV, "dbuf", "send", tmp.path("none")});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, name + ": dbuf send: " + tmp.path("none") + ": No such file or directory\n");
@@ -197,14 +234,15 @@ TEST(ToolSeqFile, EveryBadLineIsReportedByNumber) {
   Result r = run(EVG, {NODEV, "seq", "load", "0", f});
   EXPECT_EQ(r.status, 2);
   std::string at = "zelt-evg: seq load: " + f + ":";
-  EXPECT_EQ(split_lines(r.err), (std::vector<std::string>{
-                                    at + "4: code must be 1..255, got 300",
-                                    at + "5: timestamp must be 0..0xffffffff, got 0x12g",
-                                    at + "7: timestamps must rise from line to line, got 150 after 150",
-                                    at + "8: expected TIMESTAMP CODE, got '300'",
-                                    at + "9: expected TIMESTAMP CODE, got '400 5 6'",
-                                    at + "10: code must be 1..255, got 0",
-                                }));
+  EXPECT_EQ(split_lines(r.err),
+            (std::vector<std::string>{
+                at + "4: code must be 1..255, got 300",
+                at + "5: timestamp must be 0..0xffffffff, got 0x12g",
+                at + "7: timestamps must rise from line to line, got 150 after 150",
+                at + "8: expected TIMESTAMP CODE, got '300'",
+                at + "9: expected TIMESTAMP CODE, got '400 5 6'",
+                at + "10: code must be 1..255, got 0",
+            }));
   EXPECT_EQ(r.out, "");
 }
 
@@ -224,7 +262,8 @@ TEST(ToolSeqFile, FileLimits) {
 
   r = run(EVG, {NODEV, "seq", "load", "0", tmp.path("missing.seq")});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "zelt-evg: seq load: " + tmp.path("missing.seq") + ": No such file or directory\n");
+  EXPECT_EQ(r.err,
+            "zelt-evg: seq load: " + tmp.path("missing.seq") + ": No such file or directory\n");
 
   r = run(EVG, {NODEV, "seq", "load", "2", f});
   EXPECT_EQ(r.err, "zelt-evg: seq load: RAM must be 0..1, got 2\n");

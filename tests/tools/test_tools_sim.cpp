@@ -59,10 +59,12 @@ TEST(ToolsOnSim, EveryReceiverGroup) {
   TempDir tmp;
   std::string payload = tmp.file("payload", "0123456789abcdef");
   const Case cases[] = {
-      {&EVR, "status",
+      {&EVR,
+       "status",
        {"Status " + HEX8 + " .*", "Control " + HEX8 + ": .*", "IRQ Flag " + HEX8 + ": .*VIO ",
         "DataBufControl " + HEX8, "FormFactor [0-9]+", "FracDiv " + HEX8}},
-      {&EVR, "enable on + enable + status + enable off + enable",
+      {&EVR,
+       "enable on + enable + status + enable off + enable",
        {"on", "Control 8[0-9a-f]{7}: MSEN .*", "off"}},
       {&EVR, "forward on + forward + forward off + forward", {"on", "off"}},
       {&EVR, "violation --clear + violation", {"1", "0"}},
@@ -71,14 +73,18 @@ TEST(ToolsOnSim, EveryReceiverGroup) {
        "map set 0 0x7d --fifo --latch --trig 1 --set 2 + map set 1 255 --led --forward "
        "--stop-fifo --clear 31 + map clear 0 0x7d --latch --set 2 + map dump 0 + map dump 1 + "
        "map enable 1 + status",
-       {"Code 0x7d \\(125\\): SAVE Trig 00000002", "Code 0xff \\(255\\): LED FWD STOPFIFO Clear 80000000",
+       {"Code 0x7d \\(125\\): SAVE Trig 00000002",
+        "Code 0xff \\(255\\): LED FWD STOPFIFO Clear 80000000",
         "Control " + HEX8 + ": .*MAPENA MAPSEL "}},
       {&EVR,
        "fifo enable on + fifo enable + fifo stop-event on + fifo stop-event + fifo read + "
-       "fifo dump + fifo reset + fifo stop-event off + fifo stop-event + fifo enable off + fifo enable",
+       "fifo dump + fifo reset + fifo stop-event off + fifo stop-event + fifo enable off + fifo "
+       "enable",
        {"on", "on", "FIFO empty", "off", "off"}},
-      {&EVR, "time --divider 1 --dbus on + status",
-       {"Counter " + HEX8 + ":" + HEX8, "Latch " + HEX8 + ":" + HEX8, "Control " + HEX8 + ": .*DSDBUS "}},
+      {&EVR,
+       "time --divider 1 --dbus on + status",
+       {"Counter " + HEX8 + ":" + HEX8, "Latch " + HEX8 + ":" + HEX8,
+        "Control " + HEX8 + ": .*DSDBUS "}},
       {&EVR,
        "pulse set 3 --presc 1 --delay 2 --width 3 --polarity neg --map-trig on --enable on + "
        "pulse set 0 --presc 5 --delay 0 --width 0 + pulse dump 4",
@@ -90,15 +96,20 @@ TEST(ToolsOnSim, EveryReceiverGroup) {
        "out fp set 2 0x3f + out univ set 0 0x123 + out tb set 63 1 + out fp dump 3 + "
        "out univ dump 1 + out tb dump",
        {"FPOut\\[0\\] [0-9a-f]{2,4}", "FPOut\\[2\\] 3f", "UnivOut\\[0\\] 123", "TBOut\\[63\\] 01"}},
-      {&EVR, "dbuf send " + payload + " + dbuf status + dbuf receive on + dbuf receive",
+      {&EVR,
+       "dbuf send " + payload + " + dbuf status + dbuf receive on + dbuf receive",
        {"TX 0x" + HEX8, "on"}},
       // Inputs 3's word at 0x50c: enables, back DBus, back and external code.
-      {&EVR, "input ext 3 on --code 0x12 + input back 3 on --code 0x34 + input dbus 3 0xff + hexdump",
+      {&EVR,
+       "input ext 3 on --code 0x12 + input back 3 on --code 0x34 + input dbus 3 0xff + hexdump",
        {"00000500: (" + HEX8 + " ){3}03ff3412 .*"}},
-      {&EVR, "diag enable on + diag clear + diag read 31 + diag read",
-       {"DiagCounter\\[31\\] " + HEX8, "DiagCounter\\[0\\] " + HEX8, "DiagCounter\\[31\\] " + HEX8}},
+      {&EVR,
+       "diag enable on + diag clear + diag read 31 + diag read",
+       {"DiagCounter\\[31\\] " + HEX8, "DiagCounter\\[0\\] " + HEX8,
+        "DiagCounter\\[31\\] " + HEX8}},
       // GPIODir at 0x90 and GPIOOut at 0x98: module 1's enable line high when off.
-      {&EVR, "delay enable 1 off + delay set 1 709 419 + hexdump",
+      {&EVR,
+       "delay enable 1 off + delay set 1 709 419 + hexdump",
        {"00000080: (" + HEX8 + " ){4}000000ff " + HEX8 + " 00000080 .*"}},
   };
   for (const Case &c : cases) {
@@ -115,7 +126,8 @@ TEST(ToolsOnSim, EveryGeneratorGroup) {
   std::string payload = tmp.file("payload", "0123456789abcdef");
   std::string seq = tmp.file("seq", "100 0x01\n200 2 # second\n");
   const Case cases[] = {
-      {&EVG, "enable on + rx off + status + enable + rx",
+      {&EVG,
+       "enable on + rx off + status + enable + rx",
        {"Enable on", "Receive off", "Violation [01]", "SWEvent off", "Evan off", "TX " + HEX8, "on",
         "off"}},
       {&EVG, "violation --clear + violation", {"[01]", "0"}},
@@ -125,20 +137,26 @@ TEST(ToolsOnSim, EveryGeneratorGroup) {
        "swevent send 0x7d 16 + evan dump --count 2",
        {"on", "on", "Code 0000007d, " + HEX8 + ":" + HEX8, "Code 00000010, " + HEX8 + ":" + HEX8}},
       {&EVG,
-       "seq load 0 " + seq + " + seq control 0 --enable --single on --recycle off --trigsel 5 + "
-       "seq status 0 + seq dump 0 + seq status + seq dump",
+       "seq load 0 " + seq +
+           " + seq control 0 --enable --single on --recycle off --trigsel 5 + "
+           "seq status 0 + seq dump 0 + seq status + seq dump",
        {"RAM0: ENA SINGLE Trigsel 05", "Ram0: Timestamp 00000064 Code 01",
-        "Ram0: Timestamp 000000c8 Code 02", "RAM0: .*", "RAM1: .*", "Ram0: Timestamp 00000064 Code 01"}},
-      {&EVG, "trigger set 2 --code 0x22 --enable on + trigger set 3 --enable off + trigger dump",
+        "Ram0: Timestamp 000000c8 Code 02", "RAM0: .*", "RAM1: .*",
+        "Ram0: Timestamp 00000064 Code 01"}},
+      {&EVG,
+       "trigger set 2 --code 0x22 --enable on + trigger set 3 --enable off + trigger dump",
        {"Trigger2 code 22 ENABLED", "Trigger3 code [0-9a-f]{2} DISABLED"}},
-      {&EVG, "univin set 3 --trig 15 --dbus 7 + univin set 4 + univin dump",
+      {&EVG,
+       "univin set 3 --trig 15 --dbus 7 + univin set 4 + univin dump",
        {"UnivIn3 Mapped to Trig 00008000, DBus 80", "UnivIn4 Mapped to Trig 00000000, DBus 00"}},
       {&EVG, "dbus set 0 2 + dbus set 7 fwd + dbus dump", {"DBUS0 MXC", "DBUS7 FWD"}},
       {&EVG, "univout 31 0x12", {}},
-      {&EVG, "mxc set 1 --trig none + mxc set 2 --presc 0x100 --trig 3 + mxc sync + mxc dump",
+      {&EVG,
+       "mxc set 1 --trig none + mxc set 2 --presc 0x100 --trig 3 + mxc sync + mxc dump",
        {"MXC1 Prescaler " + HEX8 + " \\(-?[0-9]+\\) Trig 00000000 State [01]",
         "MXC2 Prescaler 00000100 \\(256\\) Trig 00000008 State [01]"}},
-      {&EVG, "ac set --div 10 --delay 5 --bypass on --sync off --map 16 + ac dump",
+      {&EVG,
+       "ac set --div 10 --delay 5 --bypass on --sync off --map 16 + ac dump",
        {"AC Input div 10 delay 5 BYPASS"}},
       {&EVG, "evan enable on + evan reset + evan reset-count + evan dump", {}},
       {&EVG, "dbuf send " + payload + " + dbuf status", {"TX 0x" + HEX8}},
@@ -212,7 +230,8 @@ TEST(ToolsOnSim, BoardRefusalsExit1) {
   Result r = on_sim(EVR, "dbuf get");
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(std::regex_match(r.err, std::regex("zelt-evr: dbuf get: no good buffer received, "
-                                                 "control word 0x" + HEX8 + "\n")))
+                                                 "control word 0x" +
+                                                 HEX8 + "\n")))
       << r.err;
 
   r = on_sim(EVG, "evan dump --count 1 --timeout 20");

@@ -1,10 +1,10 @@
 /* A user's C program built against the installed tree: both include forms,
  * the library on a register block in memory and, given a device path, on a
  * simulated receiver. */
-#include <zelt/erapi.h>
-#include "egapi.h"
-
 #include <stdio.h>
+#include <zelt/erapi.h>
+
+#include "egapi.h"
 
 static ZeltErRegs block;
 
