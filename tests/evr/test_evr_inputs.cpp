@@ -1,5 +1,6 @@
 // Input mapping words and the diagnostic counters, on a block in memory.
 #include "evr_block.h"
+#include "partial_page.h"
 
 namespace {
 
@@ -51,6 +52,19 @@ TEST_F(EvrInputs, EachOperationChangesOnlyItsFields) {
   }
   EXPECT_EQ(b.get32(0x053C), 0xFEFFFFFFu);  // input 15
 }
+
+#ifdef ZELT_HAVE_PARTIAL_PAGE
+// A board that does not hold the enable bits: the write is made, the
+// read-back differs, and the operations report -1.
+TEST_F(EvrInputs, WordThatDidNotHoldIsReported) {
+  PartialPage board(b.bytes(), ~0x03000000u);
+  EXPECT_EQ(EvrSetExtEvent(er, 4, 7, 1), -1);
+  EXPECT_EQ(EvrSetBackEvent(er, 4, 0x40, 1), -1);
+  EXPECT_EQ(b.get32(fpin(4)), 0x00004007u);
+  EXPECT_EQ(EvrSetBackDBus(er, 4, 0x81), 0);  // bits it does hold
+  EXPECT_EQ(b.get32(fpin(4)), 0x00814007u);
+}
+#endif
 
 TEST_F(EvrInputs, DiagnosticCounters) {
   b.set32(DIAGRESET, 0x12345678);

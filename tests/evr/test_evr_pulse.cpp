@@ -1,5 +1,6 @@
 // Pulse generators and prescalers, on a block in memory.
 #include "evr_block.h"
+#include "partial_page.h"
 
 namespace {
 
@@ -55,6 +56,21 @@ TEST_F(EvrPulse, ParamsWrittenAndReportedForTheFirstThree) {
   }
   EXPECT_EQ(b.get32(0x03FC), 0xFFFFFFFFu);  // Pulse[31].Width
 }
+
+#ifdef ZELT_HAVE_PARTIAL_PAGE
+// A prescaler that holds only its low byte: the message shows what the
+// register holds, read again, and the call still succeeds.
+TEST_F(EvrPulse, PrescalerThatDidNotTakeIsReported) {
+  std::string out;
+  {
+    PartialPage board(b.bytes(), 0x000000FF);
+    out = printed([&] { EXPECT_EQ(EvrSetPulseParams(er, 1, 0x1234, 0x56, 0x78), 0); });
+  }
+  EXPECT_EQ(out, "EvrSetPulseParams Pulse 1: Unable to update prescaler from 52 to 4660\n");
+  EXPECT_EQ(b.get32(pulse(1) + DELAY), 0x56u);
+  EXPECT_EQ(b.get32(pulse(1) + WIDTH), 0x78u);
+}
+#endif
 
 TEST_F(EvrPulse, PropertiesAreTriStates) {
   const struct {
