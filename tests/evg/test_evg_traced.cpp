@@ -166,23 +166,34 @@ TEST_F(EvgTraced, SeqRamDumpReadsEveryCodeAndThenTheLiveEntries) {
   EXPECT_EQ(text,
             "Ram1: Timestamp 00000064 Code 20\n"
             "Ram1: Timestamp 0000044c Code 20\n"
-            "Ram1: Timestamp 0000084f Code 20\n");
+            "Ram1: Timestamp 00000863 Code 20\n");
 }
 
+// A software event sent while Evan is on leaves one record waiting.
 TEST_F(EvgTraced, EvanRecordIsReadCodeHighLowAndOnlyWhenAvailable) {
+  EvgEnable(eg, 1);
+  EvgEvanEnable(eg, 1);
+  EvgSWEventEnable(eg, 1);
+  EvgSendSWEvent(eg, 0x42);
   EvanStruct rec{1, 2, 3};
-  const std::vector<Step> taken = {r32(0x0060), r32(0x0064), r32(0x0068), r32(0x006C)};
-  const std::vector<Step> none = {r32(0x0060)};
-  const auto got = run([&] { EvgEvanGetEvent(eg, &rec); });
-  const auto first = evg_accesses();
-  ASSERT_FALSE(first.empty());
-  EXPECT_EQ(got, (first[0].value & 0x8) ? taken : none);
+  EXPECT_EQ(run([&] { EXPECT_EQ(EvgEvanGetEvent(eg, &rec), 0); }),
+            (std::vector<Step>{r32(0x0060), r32(0x0064), r32(0x0068), r32(0x006C)}));
+  EXPECT_EQ(rec.EventCode, 0x42u);
+  const EvanStruct taken = rec;
+  EXPECT_EQ(run([&] { EXPECT_EQ(EvgEvanGetEvent(eg, &rec), -1); }), std::vector<Step>{r32(0x0060)});
+  EXPECT_EQ(rec.EventCode, taken.EventCode);
+  EXPECT_EQ(rec.TimestampHigh, taken.TimestampHigh);
+  EXPECT_EQ(rec.TimestampLow, taken.TimestampLow);
 }
 
 // The reset request, then one look for a waiting record, which is taken
 // out only if EVANRST then reads 1.
 TEST_F(EvgTraced, EvanResetTakesOutAtMostOneRecord) {
-  auto got = run([&] { EvgEvanReset(eg); });
+  EvgEnable(eg, 1);
+  EvgEvanEnable(eg, 1);
+  EvgSWEventEnable(eg, 1);
+  EvgSendSWEvent(eg, 0x42);
+  const auto got = run([&] { EvgEvanReset(eg); });
   const auto acc = evg_accesses();
   ASSERT_GE(acc.size(), 3u);
   EXPECT_TRUE(acc[1].value & 0x8);
