@@ -68,6 +68,41 @@ void inject_event(std::uint8_t code);
 // The board sets flags in its IrqFlag (for example VIO), as hardware would.
 void set_irq_flag(const std::string &board, std::uint32_t bits);
 
+// ---- More of the boards ------------------------------------------------------
+
+// Depths of the receiver's event FIFO and of the generator's Evan queue.
+constexpr std::size_t FIFO_DEPTH = 511;
+constexpr std::size_t EVAN_DEPTH = 1024;
+
+// Receiver IrqEnable: bit 31 is the master enable, bits 5..0 enable the
+// IrqFlag bits of the same position (DBUF, PULSE, EVENT, HB, FF, VIO).
+constexpr std::uint32_t IRQ_MASTER_ENABLE = 0x80000000;
+
+// Level (1 or 0) of FP ('F', 0..31), universal ('U', 0..31) or TB ('T',
+// 0..63) output n of a receiver; -1 when there is no such output.
+int output_level(int receiver, char group, int n);
+
+// Data buffers that a receiver completes from now on carry RXERR (on) or
+// arrive intact (off).
+void set_rx_error(int receiver, bool on);
+
+// The last data buffer a receiver sent from its own TxDatabuf, and how many
+// it has sent since the system was created.
+std::vector<std::uint8_t> tx_buffer(int receiver);
+int tx_count(int receiver);
+
+// Drives input n of a group of a board to a level (0 or 1). The board acts
+// on it where its model gives that input a meaning.
+void set_input(const std::string &board, char group, int n, int level);
+
+namespace trace {
+// Keeping accesses in memory can be switched off (and on) for long runs;
+// the trace file, if any, is written either way.
+void enable(bool on);
+// An access as the trace file shows it: "evr0 W 32 0x0004 0x80000000".
+std::string line(const Access &a);
+}  // namespace trace
+
 }  // namespace zelt::sim
 
 #endif

@@ -1,0 +1,58 @@
+#include "evg_evan.h"
+
+#include "evg_bits.h"
+#include "evg_model.h"
+#include "layout.h"
+
+namespace zelt::sim {
+
+namespace off = layout::evg;
+using namespace zelt::evg;
+
+EvgEvan::EvgEvan(Evg &evg) : evg_(evg) {
+  RegisterFile &r = evg.regs;
+  r.on_write(off::EvanControl, [this, &r](std::uint32_t o, std::uint32_t, std::uint32_t value,
+                                          std::uint32_t mask) {
+    const std::uint32_t act = value & mask;
+    r.clear_bits(o, evan::EVANRSTCNT);
+    if (act & evan::EVANRST) head_ = count_ = 0;
+    if (act & evan::EVANRSTCNT) count_start_ = evg_.sys.now();
+    show_available();
+  });
+  const auto head = [this](std::uint32_t held, auto field) {
+    return count_ ? field(ring_[head_]) : held;
+  };
+  r.on_read(off::EvanCode, [head](std::uint32_t, std::uint32_t held) {
+    return head(held, [](const Record &rec) { return rec.code; });
+  });
+  r.on_read(off::EvanTimeH, [head](std::uint32_t, std::uint32_t held) {
+    return head(held, [](const Record &rec) { return static_cast<std::uint32_t>(rec.time >> 32); });
+  });
+  r.on_read(off::EvanTimeL, [head](std::uint32_t, std::uint32_t held) {
+    return head(held, [](const Record &rec) { return static_cast<std::uint32_t>(rec.time); });
+  });
+  r.after_read(off::EvanTimeL, [this](std::uint32_t) { pop(); });
+}
+
+void EvgEvan::show_available() { evg_.regs.put_bits(off::EvanControl, evan::EVANRST, count_ > 0); }
+
+void EvgEvan::capture(std::uint8_t code) {
+  if (!(evg_.regs.get32(off::EvanControl) & evan::EVANENA) || count_ == DEPTH) return;
+  ring_[(head_ + count_) % DEPTH] = {code, evg_.sys.now() - count_start_};
+  ++count_;
+  show_available();
+}
+
+void EvgEvan::pop() {
+  if (!count_) return;
+  const Record &rec = ring_[head_];
+  RegisterFile &r = evg_.regs;
+  r.set32(off::EvanCode, rec.code);
+  r.set32(off::EvanTimeH, static_cast<std::uint32_t>(rec.time >> 32));
+  r.set32(off::EvanTimeL, static_cast<std::uint32_t>(rec.time));
+  head_ = (head_ + 1) % DEPTH;
+  --count_;
+  show_available();
+}
+
+}  // namespace zelt::sim

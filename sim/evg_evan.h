@@ -1,0 +1,45 @@
+// The generator's Evan unit: while EVANENA is set, every event the generator
+// sends is recorded with a 64-bit timestamp, the ticks since power-on or the
+// last EVANRSTCNT, in a queue of DEPTH records (when it is full, new records
+// are dropped). EVANRST reads 1 while a record is available; EvanCode,
+// EvanTimeH and EvanTimeL show the oldest record, and a read of EvanTimeL
+// takes it out. Writing EVANRST as 1 empties the queue; EVANRSTCNT written 1
+// restarts the timestamp and reads back 0.
+#ifndef ZELT_SIM_EVG_EVAN_H
+#define ZELT_SIM_EVG_EVAN_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace zelt::sim {
+
+class Evg;
+
+class EvgEvan {
+ public:
+  static constexpr std::size_t DEPTH = 1024;
+
+  explicit EvgEvan(Evg &evg);
+
+  void capture(std::uint8_t code);
+  std::size_t size() const { return count_; }
+
+ private:
+  struct Record {
+    std::uint32_t code;
+    std::uint64_t time;
+  };
+  void pop();
+  void show_available();
+
+  Evg &evg_;
+  std::array<Record, DEPTH> ring_{};
+  std::size_t head_ = 0;
+  std::size_t count_ = 0;
+  std::uint64_t count_start_ = 0;
+};
+
+}  // namespace zelt::sim
+
+#endif

@@ -1,0 +1,36 @@
+// The simulated event generator: its register window, the parts of the
+// board behind it, and the one way out for events. The members are
+// constructed in the order listed; each registers its registers' behaviour.
+#ifndef ZELT_SIM_EVG_MODEL_H
+#define ZELT_SIM_EVG_MODEL_H
+
+#include <cstdint>
+
+#include "board.h"
+#include "dbuf_tx.h"
+#include "evg_evan.h"
+#include "evg_seqram.h"
+#include "system.h"
+
+namespace zelt::sim {
+
+class Evg : public Board {
+ public:
+  static constexpr std::uint32_t FPGA_VERSION = 0x21000001;
+
+  explicit Evg(System &sys);
+
+  // Sends an event: only while MASTEREN is set, and code 0 is no event.
+  // Evan records it; every receiver gets it at this tick.
+  void send(std::uint8_t code);
+
+  void raise_flags(std::uint32_t bits) override;
+
+  EvgSeqRam seq0, seq1;
+  EvgEvan evan;
+  DbufTx dbuf_tx;
+};
+
+}  // namespace zelt::sim
+
+#endif

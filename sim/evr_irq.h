@@ -1,0 +1,38 @@
+// The receiver's interrupt flags and their enables. IrqFlag bits are set by
+// the board and cleared by writing 1; IrqEnable bit 31 is the master enable
+// (mirrored in IrqFlag's IRQEN) and bits 5..0 enable the IrqFlag bits of the
+// same position. The request is up while the master enable is set and an
+// enabled flag is set.
+#ifndef ZELT_SIM_EVR_IRQ_H
+#define ZELT_SIM_EVR_IRQ_H
+
+#include <cstdint>
+
+namespace zelt::sim {
+
+class Evr;
+
+namespace irqen {
+constexpr std::uint32_t MASTER = 0x80000000;
+constexpr std::uint32_t SOURCES = 0x0000003F;
+}  // namespace irqen
+
+class EvrIrq {
+ public:
+  explicit EvrIrq(Evr &evr);
+
+  void raise(std::uint32_t bits);
+  // EVENT is set exactly while the FIFO holds an event.
+  void set_event(bool holding);
+  // Pulse generator n became active: PULSE, if PulseIrqMap selects it.
+  void pulse_started(int n);
+  bool request() const;
+
+ private:
+  void set_flags(std::uint32_t flags);
+  Evr &evr_;
+};
+
+}  // namespace zelt::sim
+
+#endif

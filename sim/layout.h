@@ -1,0 +1,76 @@
+// Register offsets of both boards, taken from the library's own layouts so
+// that the boards and the library can never disagree.
+#ifndef ZELT_SIM_LAYOUT_H
+#define ZELT_SIM_LAYOUT_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "egapi.h"
+#include "erapi.h"
+
+#define ZELT_EVR_OFF(field) static_cast<std::uint32_t>(offsetof(ZeltErRegs, field))
+#define ZELT_EVG_OFF(field) static_cast<std::uint32_t>(offsetof(ZeltEgRegs, field))
+
+namespace zelt::sim::layout {
+
+constexpr std::size_t EVG_WINDOW = 0x10000;
+constexpr std::size_t EVR_WINDOW = 0x8000;
+static_assert(sizeof(ZeltEgRegs) == EVG_WINDOW && sizeof(ZeltErRegs) <= EVR_WINDOW);
+
+namespace evr {
+constexpr std::uint32_t Status = ZELT_EVR_OFF(Status);
+constexpr std::uint32_t Control = ZELT_EVR_OFF(Control);
+constexpr std::uint32_t IrqFlag = ZELT_EVR_OFF(IrqFlag);
+constexpr std::uint32_t IrqEnable = ZELT_EVR_OFF(IrqEnable);
+constexpr std::uint32_t PulseIrqMap = ZELT_EVR_OFF(PulseIrqMap);
+constexpr std::uint32_t DataBufControl = ZELT_EVR_OFF(DataBufControl);
+constexpr std::uint32_t TxDataBufControl = ZELT_EVR_OFF(TxDataBufControl);
+constexpr std::uint32_t FPGAVersion = ZELT_EVR_OFF(FPGAVersion);
+constexpr std::uint32_t EvCntPresc = ZELT_EVR_OFF(EvCntPresc);
+constexpr std::uint32_t SecondsCounter = ZELT_EVR_OFF(SecondsCounter);
+constexpr std::uint32_t TimestampEventCounter = ZELT_EVR_OFF(TimestampEventCounter);
+constexpr std::uint32_t SecondsLatch = ZELT_EVR_OFF(SecondsLatch);
+constexpr std::uint32_t TimestampLatch = ZELT_EVR_OFF(TimestampLatch);
+constexpr std::uint32_t FIFOSeconds = ZELT_EVR_OFF(FIFOSeconds);
+constexpr std::uint32_t FIFOTimestamp = ZELT_EVR_OFF(FIFOTimestamp);
+constexpr std::uint32_t FIFOEvent = ZELT_EVR_OFF(FIFOEvent);
+constexpr std::uint32_t Pulse = ZELT_EVR_OFF(Pulse);
+constexpr std::uint32_t PULSE_STRIDE = sizeof(PulseStruct);
+constexpr std::uint32_t PulseControl(int n) { return Pulse + PULSE_STRIDE * n; }
+constexpr std::uint32_t PulsePrescaler(int n) { return PulseControl(n) + 4; }
+constexpr std::uint32_t PulseDelay(int n) { return PulseControl(n) + 8; }
+constexpr std::uint32_t PulseWidth(int n) { return PulseControl(n) + 12; }
+constexpr std::uint32_t FPOutMap = ZELT_EVR_OFF(FPOutMap);
+constexpr std::uint32_t UnivOutMap = ZELT_EVR_OFF(UnivOutMap);
+constexpr std::uint32_t TBOutMap = ZELT_EVR_OFF(TBOutMap);
+constexpr std::uint32_t Databuf = ZELT_EVR_OFF(Databuf);
+constexpr std::uint32_t TxDatabuf = ZELT_EVR_OFF(TxDatabuf);
+constexpr std::uint32_t MapRam = ZELT_EVR_OFF(MapRam);
+constexpr std::uint32_t MapEntry(int ram, int code) {
+  return MapRam + static_cast<std::uint32_t>(sizeof(MapRamItemStruct)) * (256 * ram + code);
+}
+}  // namespace evr
+
+namespace evg {
+constexpr std::uint32_t Control = ZELT_EVG_OFF(Control);
+constexpr std::uint32_t IrqFlag = ZELT_EVG_OFF(IrqFlag);
+constexpr std::uint32_t SWEvent = ZELT_EVG_OFF(SWEvent);
+constexpr std::uint32_t DataBufControl = ZELT_EVG_OFF(DataBufControl);
+constexpr std::uint32_t FPGAVersion = ZELT_EVG_OFF(FPGAVersion);
+constexpr std::uint32_t EvanControl = ZELT_EVG_OFF(EvanControl);
+constexpr std::uint32_t EvanCode = ZELT_EVG_OFF(EvanCode);
+constexpr std::uint32_t EvanTimeH = ZELT_EVG_OFF(EvanTimeH);
+constexpr std::uint32_t EvanTimeL = ZELT_EVG_OFF(EvanTimeL);
+constexpr std::uint32_t SeqRamControl(int ram) { return ZELT_EVG_OFF(SeqRamControl) + 4 * ram; }
+constexpr std::uint32_t Databuf = ZELT_EVG_OFF(Databuf);
+constexpr std::uint32_t SeqRam = ZELT_EVG_OFF(SeqRam);
+constexpr std::uint32_t SeqTimestamp(int ram, int pos) {
+  return SeqRam + static_cast<std::uint32_t>(sizeof(SeqRamItemStruct)) * (2048 * ram + pos);
+}
+constexpr std::uint32_t SeqEventCode(int ram, int pos) { return SeqTimestamp(ram, pos) + 4; }
+}  // namespace evg
+
+}  // namespace zelt::sim::layout
+
+#endif

@@ -1,0 +1,50 @@
+#include "lock.h"
+
+#include <mutex>
+
+#include "driver.h"
+#include "system.h"
+
+namespace zelt::sim {
+
+namespace {
+
+std::mutex model_mutex;
+
+constexpr int kQueued = 64;
+pid_t queued[kQueued];
+int n_queued = 0;
+
+}  // namespace
+
+void queue_sigio(pid_t owner) {
+  for (int i = 0; i < n_queued; ++i)
+    if (queued[i] == owner) return;  // one signal per owner is enough
+  if (n_queued < kQueued) queued[n_queued++] = owner;
+}
+
+ModelLock::ModelLock(Mode mode) : restore_(mode == Thread) {
+  if (restore_) {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &saved_);
+  }
+  model_mutex.lock();
+  if (System *s = current_system(); s && s->wall_clock()) s->catch_up();
+}
+
+ModelLock::~ModelLock() {
+  if (System *s = current_system()) {
+    s->clock.run_until(s->now());  // what is due now happens before the access returns
+    driver::deliver_interrupts(*s);
+  }
+  pid_t out[kQueued];
+  const int n = n_queued;
+  for (int i = 0; i < n; ++i) out[i] = queued[i];
+  n_queued = 0;
+  model_mutex.unlock();
+  if (restore_) pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+  for (int i = 0; i < n; ++i) out[i] > 0 ? kill(out[i], SIGIO) : killpg(-out[i], SIGIO);
+}
+
+}  // namespace zelt::sim

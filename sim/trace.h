@@ -1,0 +1,36 @@
+// Every board access in order: board, offset, width, direction, value.
+// Kept in memory for the simulation API (in chunks mapped as needed, so that
+// recording from the trap handler never allocates) and, when ZELT_SIM_TRACE
+// names a file, written there one line per access through a buffer.
+#ifndef ZELT_SIM_TRACE_H
+#define ZELT_SIM_TRACE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "zelt_sim.h"
+
+namespace zelt::sim::tracing {
+
+// Boards are numbered: 0 is "evg0", n + 1 is "evr<n>".
+std::string board_name(int board);
+
+// All of these run with the model lock held.
+void record(int board, std::uint32_t offset, unsigned width, Dir dir, std::uint32_t value);
+void clear();
+std::size_t count();
+std::vector<Access> list();
+void set_memory(bool on);  // keep accesses in memory (on by default)
+
+// The trace file: opened once, lines buffered, flushed by flush().
+void open_file(const char *path);
+void flush();
+
+// "evr0 W 32 0x0004 0x80000000"
+std::string line(const Access &a);
+
+}  // namespace zelt::sim::tracing
+
+#endif

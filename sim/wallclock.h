@@ -1,0 +1,16 @@
+// The wall clock: a background thread that keeps board time moving with the
+// time of day, for programs that do not drive time themselves. It blocks
+// every signal, so the application's threads receive them.
+#ifndef ZELT_SIM_WALLCLOCK_H
+#define ZELT_SIM_WALLCLOCK_H
+
+namespace zelt::sim::wallclock {
+
+constexpr int PERIOD_US = 1000;  // how often scheduled actions are looked at
+
+void start();  // with the model lock held; once per running clock
+void stop();   // without the model lock; waits until the thread is gone
+
+}  // namespace zelt::sim::wallclock
+
+#endif
