@@ -49,8 +49,11 @@ EvanStruct evan;
 
 // ---- Board states ------------------------------------------------------------
 
+// Both boards come up with their violation flag set.
 void evg_violation(Boards &) { sim::set_irq_flag("evg0", 0x00000001); }
 void evr_violation(Boards &) { sim::set_irq_flag("evr0", 0x00000001); }
+void evg_no_violation(Boards &) { sim::poke32("evg0", 0x008, 0); }
+void evr_no_violation(Boards &) { sim::poke32("evr0", 0x008, 0); }
 void evg_tx_ready(Boards &b) {
   EvgSetDBufMode(b.eg, 1);
   sim::poke32("evg0", 0x020, sim::peek32("evg0", 0x020) | 0x00100000);  // TXREADY
@@ -96,7 +99,7 @@ const Row kRows[] = {
     {CALL(EvgRxEnable, eg, 1), 3, nullptr},
     {CALL(EvgRxGetEnable, eg), 1, nullptr},
     {CALL(EvgGetViolation, eg, 1), 2, evg_violation},
-    {CALL(EvgGetViolation, eg, 1), 1, nullptr},
+    {CALL(EvgGetViolation, eg, 1), 1, evg_no_violation},
     {CALL(EvgGetViolation, eg, 0), 1, evg_violation},
     {CALL(EvgSWEventEnable, eg, 1), 3, nullptr},
     {CALL(EvgGetSWEventEnable, eg), 1, nullptr},
@@ -147,7 +150,7 @@ const Row kRows[] = {
     {CALL(EvrEnable, er, 1), 3, nullptr},
     {CALL(EvrGetEnable, er), 1, nullptr},
     {CALL(EvrGetViolation, er, 1), 2, evr_violation},
-    {CALL(EvrGetViolation, er, 1), 1, nullptr},
+    {CALL(EvrGetViolation, er, 1), 1, evr_no_violation},
     {CALL(EvrEnableEventForwarding, er, 1), 3, nullptr},
     {CALL(EvrGetEventForwarding, er), 1, nullptr},
     {CALL(EvrGetFormFactor, er), 1, nullptr},
