@@ -15,5 +15,8 @@ for f in ./usr/lib/libzelt.so.1.0.0 ./usr/lib/libzelt.so.1 ./usr/lib/libzelt.so 
          ./usr/bin/zelt-evg ./usr/bin/zelt-evr ./usr/share/doc/zelt/README.md; do
   grep -qx "$f" "$tmp/files" || { echo "package lacks $f"; exit 1; }
 done
+if [ -f "$build/sim/libzelt-sim.so" ]; then
+  grep -qx ./usr/lib/libzelt-sim.so "$tmp/files" || { echo "package lacks the simulator"; exit 1; }
+fi
 dpkg-deb -f "$deb" Depends | grep -q libc6
 echo "package $(basename "$deb"): ok"

@@ -32,4 +32,8 @@ fi
 for tool in zelt-evg zelt-evr; do
   env -u LD_LIBRARY_PATH "$prefix/bin/$tool" --help >/dev/null
 done
+if [ -f "$lib/libzelt-sim.so" ]; then
+  env -u LD_LIBRARY_PATH LD_PRELOAD="$lib/libzelt-sim.so" "$prefix/bin/zelt-evr" /dev/zelt-sim/evr0 \
+    enable on + enable | grep -qx on
+fi
 echo "installed tree: ok"
