@@ -65,6 +65,7 @@ void EvrPulses::trigger(int n) {
   g.width = unit * evr_.regs.get32(off::PulseWidth(n));
   clock.cancel(g.rise);
   clock.cancel(g.fall);
+  if (g.active) drive(n, false);  // a new trigger starts the pulse over
   if (g.width == 0) return;
   clock.schedule(g.rise, clock.now() + delay);
 }

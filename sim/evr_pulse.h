@@ -1,8 +1,8 @@
 // The receiver's 32 pulse generators and the outputs they drive.
 // A trigger (accepted with ENA and MAPTRIG) makes the output active Delay x
 // max(1, Prescaler) ticks later and inactive again Width x max(1, Prescaler)
-// ticks after that (a width of 0 makes no pulse); a new trigger restarts the
-// pulse. Set and clear (with ENA and MAPSET, MAPRES) make it active or
+// ticks after that (a width of 0 makes no pulse); a new trigger makes the
+// output inactive and starts the pulse over. Set and clear (with ENA and MAPSET, MAPRES) make it active or
 // inactive at once and drop a pending pulse; clearing ENA does the same as a
 // clear. OUTSTATE shows the output level: active, inverted when NEG is set.
 // FP, universal and TB outputs whose map code is n (0..31) carry pulse
