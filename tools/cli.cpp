@@ -192,6 +192,16 @@ static void print_error(const Tool &tool, const std::string &message) {
   }
 }
 
+// "map set: ", the command the parse had reached, for messages.
+static std::string parsed_path(const CLI::App &app) {
+  std::string path;
+  for (const CLI::App *a = &app; !a->get_subcommands().empty();) {
+    a = a->get_subcommands().front();
+    path += (path.empty() ? "" : " ") + a->get_name();
+  }
+  return path.empty() ? path : path + ": ";
+}
+
 // Parses one command of the chain; its step joins `plan`.
 static void parse_command(const Tool &tool, std::vector<std::string> args, std::string &device,
                           std::vector<Step> &plan) {
@@ -217,6 +227,15 @@ static void parse_command(const Tool &tool, std::vector<std::string> args, std::
   } catch (const CLI::CallForAllHelp &e) {
     app.exit(e);
     throw;
+  } catch (const CLI::ExtrasError &) {
+    // Named in command-line order (CLI11's own message reverses them).
+    std::vector<std::string> extra = app.remaining(true);
+    std::string list;
+    for (const std::string &a : extra) list += " " + a;
+    throw UsageError(parsed_path(app) +
+                     (extra.size() == 1 ? "unexpected argument:" : "unexpected arguments:") + list);
+  } catch (const CLI::ParseError &e) {
+    throw UsageError(parsed_path(app) + e.what());
   }
   for (Step &s : session.plan) plan.push_back(std::move(s));
 }
@@ -243,9 +262,6 @@ int run(const Tool &tool, int argc, char **argv) {
     return 0;
   } catch (const CLI::CallForAllHelp &) {
     return 0;
-  } catch (const CLI::ParseError &e) {
-    print_error(tool, e.what());
-    return 2;
   } catch (const UsageError &e) {
     print_error(tool, e.what());
     return 2;
