@@ -60,15 +60,15 @@ void EvgSeqRam::play() {
     if (code == 0) break;
     evg_.send(code);
   }
-  finish();
+  finish(pos_ == 0 && now == start_);
 }
 
-void EvgSeqRam::finish() {
+void EvgSeqRam::finish(bool empty) {
   RegisterFile &r = evg_.regs;
   const std::uint32_t c = r.get32(control_);
   if (c & seq::SINGLE) {
     r.clear_bits(control_, seq::RUN | seq::ENA);
-  } else if (c & seq::RECYCLE) {
+  } else if ((c & seq::RECYCLE) && !empty) {
     start_ = std::max(evg_.sys.now(), start_ + 1);
     pos_ = 0;
     evg_.sys.clock.schedule(next_, start_);

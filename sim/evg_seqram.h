@@ -6,7 +6,8 @@
 // after the start of the run, until the first entry whose code (bits 7..0)
 // is 0, or past the last position. At the end RUN clears; with SINGLE the
 // RAM is also disabled, otherwise with RECYCLE a new run starts at once (at
-// least one tick after the previous start). Entries are read as they play.
+// least one tick after the previous start), unless the run sent nothing and
+// took no time (an empty RAM is not recycled). Entries are read as they play.
 #ifndef ZELT_SIM_EVG_SEQRAM_H
 #define ZELT_SIM_EVG_SEQRAM_H
 
@@ -28,7 +29,7 @@ class EvgSeqRam {
  private:
   void stop();
   void play();
-  void finish();
+  void finish(bool empty);
 
   Evg &evg_;
   int ram_;
