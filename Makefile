@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build quiet-build test demo package clean
+.PHONY: all deps configure build quiet-build test demo bench package clean
 
 all: build
 
@@ -28,6 +28,11 @@ test: build
 # The virtual timing system on the simulated boards (ARGS=--help explains it).
 demo: quiet-build
 	@LD_PRELOAD=$(abspath $(BUILD))/sim/libzelt-sim.so $(BUILD)/examples/zelt-demo $(ARGS)
+
+# Operation cost against a raw baseline, and the simulated boards' speed.
+bench: build
+	@bench/ops/run-bench $(BUILD)
+	@$(BUILD)/bench/bench_sim
 
 # A Debian package of the library, headers, simulator, tools and examples.
 package: build

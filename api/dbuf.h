@@ -26,10 +26,10 @@ constexpr std::uint32_t TXREADY = 0x00100000;
 
 // Caller bytes into the window, one 32-bit store per word, byte k to byte k.
 inline void copy_in(volatile unsigned int *window, const char *src, int size) {
-  for (int i = 0; i < size; i += 4) {
+  for (int k = 0; k < size / 4; ++k) {
     std::uint32_t w;
-    std::memcpy(&w, src + i, 4);
-    reg::write_raw32(window[i / 4], w);
+    std::memcpy(&w, src + 4 * k, 4);
+    reg::write_raw32(window[k], w);
   }
 }
 
@@ -37,9 +37,14 @@ inline void copy_in(volatile unsigned int *window, const char *src, int size) {
 // partial word is loaded once and only its first bytes are kept, so nothing
 // past size is written in dst.
 inline void copy_out(char *dst, const volatile unsigned int *window, int size) {
-  for (int i = 0; i < size; i += 4) {
-    const std::uint32_t w = reg::read_raw32(window[i / 4]);
-    std::memcpy(dst + i, &w, size - i < 4 ? size - i : 4);
+  const int words = size / 4;
+  for (int k = 0; k < words; ++k) {
+    const std::uint32_t w = reg::read_raw32(window[k]);
+    std::memcpy(dst + 4 * k, &w, 4);
+  }
+  if (const int tail = size % 4) {
+    const std::uint32_t w = reg::read_raw32(window[words]);
+    std::memcpy(dst + 4 * words, &w, tail);
   }
 }
 

@@ -197,31 +197,33 @@ constexpr unsigned kCodes = std::extent_v<decltype(ZeltErRegs::MapRam), 1>;
 constexpr unsigned kMaskBits = 32;  // pulse generators per entry word
 
 // Editors never write code 0: the board gives it no mapping of its own.
-bool entry_ok(int ram, int code) {
-  return reg::within(ram, kMapRams - 1) && static_cast<unsigned>(code) - 1u <= kCodes - 2;
-}
+bool code_ok(int code) { return static_cast<unsigned>(code) - 1u <= kCodes - 2; }
 
 // One bit of IntEvent on or off, every other bit as read.
 int set_int_event(volatile ZeltErRegs *pEr, int ram, int code, std::uint32_t bit, int enable) {
-  if (!entry_ok(ram, code)) return -1;
+  if (!reg::within(ram, kMapRams - 1) || !code_ok(code)) return -1;
   reg::modify32(pEr->MapRam[ram][code].IntEvent,
                 [&](std::uint32_t w) { return reg::with_flag(w, bit, enable); });
   return 0;
 }
 
-// Adds (on) or removes one generator bit in each of the trigger, set and
-// clear words; a word whose argument is not a generator number is not touched.
-int edit_pulse_map(volatile ZeltErRegs *pEr, int ram, int code, int trig, int set, int clear,
-                   bool on) {
-  if (!entry_ok(ram, code)) return -1;
-  volatile MapRamItemStruct &e = pEr->MapRam[ram][code];
-  volatile unsigned int *const words[] = {&e.PulseTrigger, &e.PulseSet, &e.PulseClear};
-  const int gens[] = {trig, set, clear};
-  for (int i = 0; i < 3; ++i) {
-    if (!reg::within(gens[i], kMaskBits - 1)) continue;
-    const std::uint32_t mask = 1u << gens[i];
-    reg::modify32(*words[i], [&](std::uint32_t w) { return reg::with_flag(w, mask, on); });
+// Adds (on) or removes one generator bit of a pulse word; a word whose
+// argument is not a generator number is not touched.
+template <bool On>
+void edit_pulse_bit(volatile unsigned int &word, int gen) {
+  if (reg::within(gen, kMaskBits - 1)) {
+    const std::uint32_t mask = 1u << gen;
+    reg::modify32(word, [&](std::uint32_t w) { return reg::with_flag(w, mask, On); });
   }
+}
+
+template <bool On>
+int edit_pulse_map(volatile ZeltErRegs *pEr, int ram, int code, int trig, int set, int clear) {
+  if (!reg::within(ram, kMapRams - 1) || !code_ok(code)) return -1;
+  volatile MapRamItemStruct &e = pEr->MapRam[ram][code];
+  edit_pulse_bit<On>(e.PulseTrigger, trig);
+  edit_pulse_bit<On>(e.PulseSet, set);
+  edit_pulse_bit<On>(e.PulseClear, clear);
   return 0;
 }
 
@@ -247,12 +249,12 @@ ZELT_API int EvrMapRamEnable(volatile ZeltErRegs *pEr, int ram, int enable) {
 
 ZELT_API int EvrSetPulseMap(volatile ZeltErRegs *pEr, int ram, int code, int trig, int set,
                             int clear) {
-  return edit_pulse_map(pEr, ram, code, trig, set, clear, true);
+  return edit_pulse_map<true>(pEr, ram, code, trig, set, clear);
 }
 
 ZELT_API int EvrClearPulseMap(volatile ZeltErRegs *pEr, int ram, int code, int trig, int set,
                               int clear) {
-  return edit_pulse_map(pEr, ram, code, trig, set, clear, false);
+  return edit_pulse_map<false>(pEr, ram, code, trig, set, clear);
 }
 
 ZELT_API int EvrSetFIFOEvent(volatile ZeltErRegs *pEr, int ram, int code, int enable) {
