@@ -1,5 +1,7 @@
 #include "lock.h"
 
+#include <pthread.h>
+
 #include <mutex>
 
 #include "driver.h"
@@ -14,6 +16,24 @@ std::mutex model_mutex;
 constexpr int kQueued = 64;
 pid_t queued[kQueued];
 int n_queued = 0;
+
+// A fork while another thread is inside the model would leave the child
+// with a lock nobody releases: fork waits for the lock, signals blocked.
+thread_local sigset_t fork_saved;
+
+void before_fork() {
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &fork_saved);
+  model_mutex.lock();
+}
+
+void after_fork() {
+  model_mutex.unlock();
+  pthread_sigmask(SIG_SETMASK, &fork_saved, nullptr);
+}
+
+[[maybe_unused]] const int fork_handlers = pthread_atfork(before_fork, after_fork, after_fork);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "trace.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -72,6 +73,9 @@ std::size_t format(char *out, int board, std::uint32_t offset, unsigned width, c
   *p++ = '\n';
   return static_cast<std::size_t>(p - out);
 }
+
+// A forked child must not write the lines its parent has buffered.
+[[maybe_unused]] const int fork_handler = pthread_atfork(nullptr, nullptr, [] { file_used = 0; });
 
 }  // namespace
 

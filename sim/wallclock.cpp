@@ -1,5 +1,6 @@
 #include "wallclock.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <time.h>
 
@@ -28,6 +29,16 @@ void run() {
     if (++ticks % 100 == 0) tracing::flush();
   }
 }
+
+// A forked child has no wall-clock thread: it starts its own.
+void restart_in_child() {
+  if (!running.load()) return;
+  thread = nullptr;  // the parent's, which does not run here
+  running = false;
+  start();
+}
+
+[[maybe_unused]] const int fork_handler = pthread_atfork(nullptr, nullptr, restart_in_child);
 
 }  // namespace
 

@@ -118,7 +118,7 @@ TEST_F(Generator, EmptySequenceIsNotRecycled) {
   EXPECT_EQ(seq_control(0), seq::ENA | seq::RECYCLE);
   EvgSetSeqRamEvent(eg, 0, 0, 3, 0);  // an empty run of 3 ticks recycles
   EvgSeqRamSWTrig(eg, 0);
-  sim::advance(sim::TICKS_PER_SECOND);
+  sim::advance(3000);
   EXPECT_TRUE(seq_control(0) & seq::RUN);
 }
 

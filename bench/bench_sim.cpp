@@ -1,0 +1,82 @@
+// The simulated boards' own cost: trapped register accesses per second, and
+// events per second from the generator into a receiver's FIFO and out again.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "egapi.h"
+#include "erapi.h"
+#include "regs.h"
+#include "zelt_sim.h"
+
+namespace {
+
+namespace sim = zelt::sim;
+
+struct Boards {
+  Boards() {
+    sim::reset(1);
+    evg_fd = EvgOpen(&eg, sim::evg_path().c_str());
+    evr_fd = EvrOpen(&er, sim::evr_path(0).c_str());
+  }
+  ~Boards() {
+    EvrClose(evr_fd);
+    EvgClose(evg_fd);
+  }
+  volatile ZeltEgRegs *eg = nullptr;
+  volatile ZeltErRegs *er = nullptr;
+  int evg_fd = -1, evr_fd = -1;
+};
+
+// The trace is kept, as in a test; cleared now and then so that it does not grow.
+void keep_trace_small(std::uint64_t i) {
+  if ((i & 0xFFFF) == 0) sim::trace::clear();
+}
+
+void TrappedRead(benchmark::State &state) {
+  Boards b;
+  std::uint64_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(zelt::reg::read32(b.er->Prescaler[0]));
+    keep_trace_small(++i);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(TrappedRead)->UseRealTime();
+
+void TrappedWrite(benchmark::State &state) {
+  Boards b;
+  std::uint64_t i = 0;
+  for (auto _ : state) {
+    zelt::reg::write32(b.er->Prescaler[1], static_cast<std::uint32_t>(i));
+    keep_trace_small(++i);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(TrappedWrite)->UseRealTime();
+
+// One event per iteration: EvgSendSWEvent (3 accesses), then EvrGetFIFOEvent
+// (4 accesses) takes it out.
+void EventsToFifo(benchmark::State &state) {
+  Boards b;
+  EvgEnable(b.eg, 1);
+  EvgSWEventEnable(b.eg, 1);
+  EvrEnable(b.er, 1);
+  EvrSetFIFOEvent(b.er, 0, 0x7D, 1);
+  EvrMapRamEnable(b.er, 0, 1);
+  EvrEnableFIFO(b.er, 1);
+  FIFOEvent fe;
+  std::uint64_t i = 0, lost = 0;
+  for (auto _ : state) {
+    EvgSendSWEvent(b.eg, 0x7D);
+    lost += EvrGetFIFOEvent(b.er, &fe) != 0;
+    keep_trace_small(++i);
+  }
+  if (lost) state.SkipWithError("events lost");
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(EventsToFifo)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
