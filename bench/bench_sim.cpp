@@ -1,6 +1,9 @@
 // The simulated boards' own cost: trapped register accesses per second, and
 // events per second from the generator into a receiver's FIFO and out again.
 #include <benchmark/benchmark.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <ucontext.h>
 
 #include <cstdint>
 
@@ -76,6 +79,31 @@ void EventsToFifo(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(EventsToFifo)->UseRealTime();
+
+// What the machine charges for the fault and the signal round trip alone: a
+// load from a page without access rights, skipped by an empty handler. No
+// trapped access can be cheaper than this.
+void skip_load(int, siginfo_t *, void *ctx) {
+  static_cast<ucontext_t *>(ctx)->uc_mcontext.gregs[REG_RIP] += 2;  // movl (%rdi), %eax
+}
+
+void FaultRoundTripFloor(benchmark::State &state) {
+  void *page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  struct sigaction sa = {}, before;
+  sa.sa_sigaction = skip_load;
+  sa.sa_flags = SA_SIGINFO;
+  sigfillset(&sa.sa_mask);
+  sigaction(SIGSEGV, &sa, &before);
+  for (auto _ : state) {
+    unsigned v;
+    asm volatile("movl (%%rdi), %%eax" : "=a"(v) : "D"(page) : "memory");
+    benchmark::DoNotOptimize(v);
+  }
+  sigaction(SIGSEGV, &before, nullptr);
+  munmap(page, 4096);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(FaultRoundTripFloor)->UseRealTime();
 
 }  // namespace
 
