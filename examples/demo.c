@@ -23,9 +23,9 @@ static const struct {
   int code;
 } sequence[] = {
     {0, PULSE_CODE},
-    {EVENT_CLOCK_HZ / 5, 0x10},     /* 0.2 s */
+    {EVENT_CLOCK_HZ / 5, 0x10},           /* 0.2 s */
     {EVENT_CLOCK_HZ * 2 / 5, PULSE_CODE}, /* 0.4 s */
-    {EVENT_CLOCK_HZ * 3 / 5, 0x11}, /* 0.6 s */
+    {EVENT_CLOCK_HZ * 3 / 5, 0x11},       /* 0.6 s */
 };
 #define EVENTS ((int)(sizeof sequence / sizeof sequence[0]))
 
