@@ -20,18 +20,21 @@ namespace zelt::sim::trap {
 
 namespace {
 
-enum class Kind : std::uint8_t { Load, LoadSigned, Store, StoreImm };
+enum class Kind : std::uint8_t { Load, LoadSigned, Store, Alu };
+enum class AluOp : std::uint8_t { Add, Sub, And, Or, Xor, Cmp, Test };
 
 // One decoded, emulable instruction.
 struct Op {
   std::uintptr_t rip;  // the cache tag; 0 for an empty slot
   Kind kind;
+  AluOp alu;
   std::uint8_t length;
   std::uint8_t width;      // bits of the memory access
   std::uint8_t reg_width;  // bits of the register operand
-  std::int8_t reg;         // its index in the saved registers
+  std::int8_t reg;         // its index in the saved registers, -1 for an immediate
   bool high8;              // AH, BH, CH or DH
   bool board_order;        // movbe: the register holds the board's byte order
+  bool mem_dest;           // arithmetic: the memory operand is the destination
   std::uint32_t imm;
 };
 
@@ -78,17 +81,33 @@ bool decode_at(std::uintptr_t rip, ZydisDecodedInstruction &in, ZydisDecodedOper
   return ZYAN_SUCCESS(st);
 }
 
+bool arithmetic(ZydisMnemonic m, AluOp &op) {
+  switch (m) {
+    case ZYDIS_MNEMONIC_ADD: op = AluOp::Add; return true;
+    case ZYDIS_MNEMONIC_SUB: op = AluOp::Sub; return true;
+    case ZYDIS_MNEMONIC_AND: op = AluOp::And; return true;
+    case ZYDIS_MNEMONIC_OR: op = AluOp::Or; return true;
+    case ZYDIS_MNEMONIC_XOR: op = AluOp::Xor; return true;
+    case ZYDIS_MNEMONIC_CMP: op = AluOp::Cmp; return true;
+    case ZYDIS_MNEMONIC_TEST: op = AluOp::Test; return true;
+    default: return false;
+  }
+}
+
 // Fills op from the instruction at rip; false (and why) when it is not one
-// of the loads and stores emulated.
+// of the loads, stores and arithmetic forms emulated.
 bool decode(std::uintptr_t rip, Op &op, const char *&why) {
   ZydisDecodedInstruction in;
   ZydisDecodedOperand ops[ZYDIS_MAX_OPERAND_COUNT];
   why = "an instruction that cannot be decoded";
   if (!decode_at(rip, in, ops)) return false;
-  why = "only mov, movzx, movsx, movsxd and movbe loads and stores are emulated";
+  why =
+      "only mov, movzx, movsx, movsxd, movbe, add, sub, and, or, xor, cmp and test are emulated";
   const ZydisMnemonic m = in.mnemonic;
-  if (m != ZYDIS_MNEMONIC_MOV && m != ZYDIS_MNEMONIC_MOVZX && m != ZYDIS_MNEMONIC_MOVSX &&
-      m != ZYDIS_MNEMONIC_MOVSXD && m != ZYDIS_MNEMONIC_MOVBE)
+  AluOp alu = AluOp::Add;
+  const bool is_alu = arithmetic(m, alu) && !(in.attributes & ZYDIS_ATTRIB_HAS_LOCK);
+  if (!is_alu && m != ZYDIS_MNEMONIC_MOV && m != ZYDIS_MNEMONIC_MOVZX &&
+      m != ZYDIS_MNEMONIC_MOVSX && m != ZYDIS_MNEMONIC_MOVSXD && m != ZYDIS_MNEMONIC_MOVBE)
     return false;
   if (in.operand_count_visible != 2) return false;
   const bool store = ops[0].type == ZYDIS_OPERAND_TYPE_MEMORY;
@@ -102,8 +121,11 @@ bool decode(std::uintptr_t rip, Op &op, const char *&why) {
   op.length = in.length;
   op.width = static_cast<std::uint8_t>(mem.size);
   op.board_order = m == ZYDIS_MNEMONIC_MOVBE;
-  if (store && other.type == ZYDIS_OPERAND_TYPE_IMMEDIATE) {
-    op.kind = Kind::StoreImm;
+  op.alu = alu;
+  op.mem_dest = store;
+  op.reg = -1;
+  if (other.type == ZYDIS_OPERAND_TYPE_IMMEDIATE && (store || is_alu)) {
+    op.kind = is_alu ? Kind::Alu : Kind::Store;
     op.imm = static_cast<std::uint32_t>(other.imm.value.u);
     return true;
   }
@@ -115,9 +137,10 @@ bool decode(std::uintptr_t rip, Op &op, const char *&why) {
   const ZydisRegister r = other.reg.value;
   op.high8 = r == ZYDIS_REGISTER_AH || r == ZYDIS_REGISTER_BH || r == ZYDIS_REGISTER_CH ||
              r == ZYDIS_REGISTER_DH;
-  op.kind = store ? Kind::Store
-                  : (m == ZYDIS_MNEMONIC_MOVSX || m == ZYDIS_MNEMONIC_MOVSXD) ? Kind::LoadSigned
-                                                                                : Kind::Load;
+  op.kind = is_alu  ? Kind::Alu
+            : store ? Kind::Store
+            : (m == ZYDIS_MNEMONIC_MOVSX || m == ZYDIS_MNEMONIC_MOVSXD) ? Kind::LoadSigned
+                                                                       : Kind::Load;
   return true;
 }
 
@@ -146,6 +169,39 @@ void write_reg(greg_t *g, const Op &op, std::uint64_t v) {
     default: r = v; break;
   }
   g[op.reg] = static_cast<greg_t>(r);
+}
+
+// The arithmetic flags, as the CPU sets them for a op b at this width.
+constexpr greg_t CF = 0x1, PF = 0x4, AF = 0x10, ZF = 0x40, SF = 0x80, OF = 0x800;
+constexpr greg_t ARITH_FLAGS = CF | PF | AF | ZF | SF | OF;
+
+std::uint32_t compute(AluOp op, unsigned width, std::uint32_t a, std::uint32_t b, greg_t &flags) {
+  const std::uint64_t mask = low_bits(~std::uint64_t{0}, width), sign = std::uint64_t{1} << (width - 1);
+  std::uint64_t r = 0;
+  flags = 0;
+  switch (op) {
+    case AluOp::Add:
+      r = std::uint64_t{a} + b;
+      if (r > mask) flags |= CF;
+      if ((a ^ r) & (b ^ r) & sign) flags |= OF;
+      break;
+    case AluOp::Sub:
+    case AluOp::Cmp:
+      r = std::uint64_t{a} - b;
+      if (a < b) flags |= CF;
+      if ((a ^ b) & (a ^ r) & sign) flags |= OF;
+      break;
+    case AluOp::And:
+    case AluOp::Test: r = a & b; break;
+    case AluOp::Or: r = a | b; break;
+    case AluOp::Xor: r = a ^ b; break;
+  }
+  if (op == AluOp::Add || op == AluOp::Sub || op == AluOp::Cmp) flags |= (a ^ b ^ r) & AF;
+  r &= mask;
+  if (r == 0) flags |= ZF;
+  if (r & sign) flags |= SF;
+  if (!(__builtin_popcount(static_cast<unsigned>(r & 0xFF)) & 1)) flags |= PF;
+  return static_cast<std::uint32_t>(r);
 }
 
 [[noreturn]] void stop(std::uintptr_t rip, const char *what, const windows::Window &w,
@@ -202,22 +258,45 @@ void on_fault(int sig, siginfo_t *si, void *ctx) {
   const unsigned bytes = op.width / 8;
   if (off + bytes > w.len) stop(rip, "access outside the board's window", w, addr);
   if (off % bytes != 0) stop(rip, "unaligned access", w, addr);
-  const bool store = op.kind == Kind::Store || op.kind == Kind::StoreImm;
-  if (!(w.prot & (store ? PROT_WRITE : PROT_READ)))
-    stop(rip, store ? "store to a window mapped without write access"
-                    : "load from a window mapped without read access",
-         w, addr);
+  const bool writes = op.kind == Kind::Store || (op.kind == Kind::Alu && op.mem_dest &&
+                                                 op.alu != AluOp::Cmp && op.alu != AluOp::Test);
+  if (writes && !(w.prot & PROT_WRITE))
+    stop(rip, "store to a window mapped without write access", w, addr);
+  if (op.kind != Kind::Store && !(w.prot & PROT_READ))
+    stop(rip, "load from a window mapped without read access", w, addr);
   System *sys = current_system();
   Board *board = sys ? sys->board(w.board) : nullptr;
   if (!board) stop(rip, "access to a board that no longer exists", w, addr);
 
   const auto o = static_cast<std::uint32_t>(off);
-  if (store) {
-    const std::uint32_t raw =
-        op.kind == Kind::StoreImm ? op.imm : static_cast<std::uint32_t>(read_reg(g, op));
-    const std::uint32_t v = static_cast<std::uint32_t>(low_bits(op.board_order ? raw : swap(raw, op.width), op.width));
+  // The value the instruction's other operand supplies, in the CPU's order.
+  const auto operand = [&] {
+    return static_cast<std::uint32_t>(low_bits(op.reg < 0 ? op.imm : read_reg(g, op), op.width));
+  };
+  const auto to_board = [&](std::uint32_t raw) {
+    return static_cast<std::uint32_t>(low_bits(op.board_order ? raw : swap(raw, op.width), op.width));
+  };
+  if (op.kind == Kind::Store) {
+    const std::uint32_t v = to_board(operand());
     tracing::record(w.board, o, op.width, Dir::Write, v);
     board->regs.bus_write(o, op.width, v);
+  } else if (op.kind == Kind::Alu) {
+    const std::uint32_t v = board->regs.bus_read(o, op.width);
+    tracing::record(w.board, o, op.width, Dir::Read, v);
+    const std::uint32_t mem = swap(v, op.width);
+    greg_t flags;
+    const std::uint32_t r = op.mem_dest ? compute(op.alu, op.width, mem, operand(), flags)
+                                        : compute(op.alu, op.width, operand(), mem, flags);
+    g[REG_EFL] = (g[REG_EFL] & ~ARITH_FLAGS) | flags;
+    if (op.alu != AluOp::Cmp && op.alu != AluOp::Test) {
+      if (op.mem_dest) {
+        const std::uint32_t out = swap(r, op.width);
+        tracing::record(w.board, o, op.width, Dir::Write, out);
+        board->regs.bus_write(o, op.width, out);
+      } else {
+        write_reg(g, op, r);
+      }
+    }
   } else {
     const std::uint32_t v = board->regs.bus_read(o, op.width);
     tracing::record(w.board, o, op.width, Dir::Read, v);
@@ -237,6 +316,7 @@ void install() {
   if (installed) return;
   ZydisDecoderInit(&decoder, ZYDIS_MACHINE_MODE_LONG_64, ZYDIS_STACK_WIDTH_64);
   ZydisFormatterInit(&formatter, ZYDIS_FORMATTER_STYLE_INTEL);
+  ZydisFormatterSetProperty(&formatter, ZYDIS_FORMATTER_PROP_FORCE_SIZE, ZYAN_TRUE);  // name the width
   struct sigaction sa = {};
   sa.sa_sigaction = on_fault;
   sa.sa_flags = SA_SIGINFO | SA_ONSTACK;

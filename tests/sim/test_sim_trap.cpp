@@ -165,17 +165,82 @@ TEST_F(Trap, TheLibrarysVolatileAccessesRoundTrip) {
                                                      "evr0 W 16 0x0406 0x0000013f"}));
 }
 
+namespace {
+
+// An arithmetic instruction with a memory operand, run on the board and on
+// ordinary memory: the memory, the register and the flags must agree.
+struct AluCase {
+  const char *form;
+  // Runs the instruction on mem with reg in a register; returns the flags
+  // and leaves the register's value in reg.
+  std::uint64_t (*run)(volatile void *mem, std::uint64_t &reg);
+  bool logic;  // AF is undefined after a logic operation
+  bool writes_memory;
+};
+
+#define ZELT_ALU(text, logic, writes)                                                   \
+  AluCase {                                                                             \
+    text, [](volatile void *m, std::uint64_t &r) {                                      \
+      std::uint64_t f;                                                                  \
+      asm volatile(text "\n\tpushfq\n\tpopq %0" : "=&r"(f), "+r"(r) : "r"(m) : "memory", "cc"); \
+      return f;                                                                         \
+    },                                                                                  \
+        logic, writes                                                                   \
+  }
+
+const AluCase alu_cases[] = {
+    ZELT_ALU("addl %k1, (%2)", false, true),  ZELT_ALU("subl %k1, (%2)", false, true),
+    ZELT_ALU("andl %k1, (%2)", true, true),   ZELT_ALU("orl %k1, (%2)", true, true),
+    ZELT_ALU("xorl %k1, (%2)", true, true),   ZELT_ALU("cmpl %k1, (%2)", false, false),
+    ZELT_ALU("testl %k1, (%2)", true, false), ZELT_ALU("addl (%2), %k1", false, false),
+    ZELT_ALU("subl (%2), %k1", false, false), ZELT_ALU("andl (%2), %k1", true, false),
+    ZELT_ALU("orl (%2), %k1", true, false),   ZELT_ALU("xorl (%2), %k1", true, false),
+    ZELT_ALU("cmpl (%2), %k1", false, false), ZELT_ALU("orl $0x8000000, (%2)", true, true),
+    ZELT_ALU("andl $-2, (%2)", true, true),   ZELT_ALU("cmpl $0, (%2)", false, false),
+    ZELT_ALU("testl $0x8000000, (%2)", true, false), ZELT_ALU("addl $1, (%2)", false, true),
+    ZELT_ALU("subb $1, 3(%2)", false, true),  ZELT_ALU("addb %b1, (%2)", false, true),
+    ZELT_ALU("cmpb (%2), %b1", false, false), ZELT_ALU("xorw $0x8001, 2(%2)", true, true),
+    ZELT_ALU("subw %w1, (%2)", false, true),  ZELT_ALU("andw (%2), %w1", true, false),
+};
+
+}  // namespace
+
+TEST_F(Trap, ArithmeticOnARegisterAgreesWithTheCpu) {
+  constexpr std::uint64_t kArith = 0x8D5, kNoAF = kArith & ~std::uint64_t{0x10};
+  const std::uint32_t values[][2] = {{0, 0},          {1, 2},          {0x7FFFFFFF, 1},
+                                     {0x80000000, 0x80000000}, {0x000000FF, 0x00000001},
+                                     {0x12345678, 0x9ABCDEF0}, {0xFFFFFFFF, 0xFFFFFFFF}};
+  for (const AluCase &c : alu_cases) {
+    for (const auto &v : values) {
+      SCOPED_TRACE(testing::Message() << c.form << " mem " << std::hex << v[0] << " reg " << v[1]);
+      volatile std::uint32_t plain = v[0];
+      sim::poke32("evr0", kReg, __builtin_bswap32(v[0]));  // the same bytes on the board
+      std::uint64_t reg_cpu = kJunk << 32 | v[1], reg_sim = reg_cpu;
+      const std::uint64_t f_cpu = c.run(&plain, reg_cpu);
+      sim::trace::clear();
+      const std::uint64_t f_sim = c.run(p, reg_sim);
+      const std::uint64_t mask = c.logic ? kNoAF : kArith;
+      EXPECT_EQ(f_sim & mask, f_cpu & mask);
+      EXPECT_EQ(reg_sim, reg_cpu);
+      EXPECT_EQ(__builtin_bswap32(sim::peek32("evr0", kReg)), plain);
+      EXPECT_EQ(sim::trace::count(), c.writes_memory ? 2u : 1u);  // one read, then one write
+    }
+  }
+}
+
 using TrapDeath = Trap;
 
 TEST_F(TrapDeath, WhatCannotBeEmulatedStopsTheProgramNamingIt) {
-  EXPECT_DEATH(asm volatile("addl $1, (%0)" :: "r"(p) : "memory"),
-               "only mov, .*`add dword ptr \\[r..\\], 0x01`.*board evr0, offset 0x0100");
+  EXPECT_DEATH(asm volatile("notl (%0)" :: "r"(p) : "memory"),
+               "only mov, .*`not dword ptr \\[r..\\]`.*board evr0, offset 0x0100");
+  EXPECT_DEATH(asm volatile("lock orl $1, (%0)" :: "r"(p) : "memory"),
+               "only mov, .*`lock or dword ptr \\[r..\\], 0x01`.*board evr0, offset 0x0100");
   EXPECT_DEATH(
       {
         std::uint64_t r;
         asm volatile("movq (%1), %0" : "=r"(r) : "r"(p) : "memory");
       },
-      "only 8-, 16- and 32-bit accesses.*`mov r.., \\[r..\\]`.*evr0, offset 0x0100");
+      "only 8-, 16- and 32-bit accesses.*`mov r.., qword ptr \\[r..\\]`.*evr0, offset 0x0100");
   EXPECT_DEATH(asm volatile("movl %0, 2(%1)" :: "r"(1u), "r"(p) : "memory"),
                "unaligned access.*evr0, offset 0x0102");
   EXPECT_DEATH(
