@@ -22,6 +22,7 @@ struct Slot {
 constexpr int kSlots = 256;
 Slot slots[kSlots];
 std::atomic<int> n_windows{0};
+std::atomic<int> high_water{0};  // slots at or above it have never been used
 
 }  // namespace
 
@@ -44,13 +45,18 @@ void *create(int board, std::size_t len, int prot, void *addr, bool fixed) {
   free_slot->reserved = reserved;
   free_slot->board = board;
   free_slot->prot = prot;
+  const int index = static_cast<int>(free_slot - slots);
+  if (index >= high_water.load(std::memory_order_relaxed))
+    high_water.store(index + 1, std::memory_order_release);
   free_slot->base.store(reinterpret_cast<std::uintptr_t>(m), std::memory_order_release);
   n_windows.fetch_add(1);
   return m;
 }
 
 bool find(std::uintptr_t addr, Window &out) {
-  for (const Slot &s : slots) {
+  const int used = high_water.load(std::memory_order_acquire);
+  for (int i = 0; i < used; ++i) {
+    const Slot &s = slots[i];
     const std::uintptr_t base = s.base.load(std::memory_order_acquire);
     if (base != 0 && addr >= base && addr - base < s.reserved) {
       out = {base, s.len, s.board, s.prot};

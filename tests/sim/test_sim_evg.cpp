@@ -57,6 +57,17 @@ TEST_F(Generator, SoftwareEventsGoOutWhenTheCodeFieldIsWritten) {
   EXPECT_EQ(EvgSendSWEvent(eg, 0x1234) & 0x1FF, 0x134);  // the register holds what was written
 }
 
+TEST_F(Generator, FlagsClearByWritingOneAndReadyIsTheBoards) {
+  EXPECT_EQ(EvgGetViolation(eg, 0), 1);  // set at power-on
+  sim::set_irq_flag("evg0", 0x6);
+  eg->IrqFlag = __builtin_bswap32(0x2);
+  EXPECT_EQ(sim::peek32("evg0", 0x008), irq::VIOFLAG | 0x4u);
+  EXPECT_EQ(EvgGetViolation(eg, 1), 1);
+  EXPECT_EQ(EvgGetViolation(eg, 0), 0);
+  EXPECT_EQ(sim::peek32("evg0", 0x008), 0x4u);
+  EXPECT_EQ(EvgSetDBufMode(eg, 1), static_cast<int>(tx::TXMODE | tx::TXREADY));  // written 0
+}
+
 TEST_F(Generator, SequencePlaysAtItsTimestampsUntilCodeZero) {
   save_all();
   const struct {
