@@ -55,16 +55,6 @@ void RegisterFile::on_write(std::uint32_t off, WriteHook f) {
   behaviour(off).writes.push_back(std::move(f));
 }
 
-void RegisterFile::on_write(std::uint32_t off, unsigned count, unsigned stride,
-                            const WriteHook &f) {
-  for (unsigned i = 0; i < count; ++i) on_write(off + i * stride, f);
-}
-
-void RegisterFile::on_read(std::uint32_t off, unsigned count, unsigned stride,
-                           const ReadFilter &f) {
-  for (unsigned i = 0; i < count; ++i) on_read(off + i * stride, f);
-}
-
 void RegisterFile::read_only(std::uint32_t off, std::uint32_t bits) {
   on_write(off, [this, bits](std::uint32_t o, std::uint32_t old, std::uint32_t, std::uint32_t) {
     set32(o, (get32(o) & ~bits) | (old & bits));

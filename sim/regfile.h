@@ -47,9 +47,6 @@ class RegisterFile {
   void on_read(std::uint32_t off, ReadFilter f);
   void after_read(std::uint32_t off, AfterRead f);
   void on_write(std::uint32_t off, WriteHook f);
-  // The same behaviour for count words, stride bytes apart.
-  void on_write(std::uint32_t off, unsigned count, unsigned stride, const WriteHook &f);
-  void on_read(std::uint32_t off, unsigned count, unsigned stride, const ReadFilter &f);
   // Writes to these bits leave them as the board holds them.
   void read_only(std::uint32_t off, std::uint32_t bits);
 

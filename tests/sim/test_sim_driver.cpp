@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -190,4 +191,18 @@ TEST_F(Driver, BoardsKeepTheirRegistersAcrossCloseAndOpen) {
   ASSERT_GE(fd, 0);
   evr_fds.push_back(fd);
   EXPECT_EQ(__builtin_bswap32(again->Prescaler[5]), 77u);
+}
+
+TEST_F(Driver, AForkedChildWorksOnACopyOfTheBoards) {
+  EvrSetPrescaler(er, 2, 5);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const bool same = EvrSetPrescaler(er, 2, 9) == 9 && __builtin_bswap32(er->Prescaler[2]) == 9;
+    _exit(same ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(__builtin_bswap32(er->Prescaler[2]), 5u);
 }
