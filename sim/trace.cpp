@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "lock.h"
 #include "real.h"
 
 namespace zelt::sim::tracing {
@@ -73,6 +74,14 @@ std::size_t format(char *out, int board, std::uint32_t offset, unsigned width, c
   *p++ = '\n';
   return static_cast<std::size_t>(p - out);
 }
+
+// Lines still buffered when the program exits.
+struct FlushAtExit {
+  ~FlushAtExit() {
+    ModelLock lock;
+    flush();
+  }
+} flush_at_exit;
 
 // A forked child must not write the lines its parent has buffered.
 [[maybe_unused]] const int fork_handler = pthread_atfork(nullptr, nullptr, [] { file_used = 0; });

@@ -2,7 +2,8 @@
  * run under LD_PRELOAD=libzelt-sim.so it meets the simulated boards.
  *   preload_demo             the status round trip on evg0 and evr0
  *   preload_demo open PATH   tells whether PATH opens as a receiver
- *   preload_demo time        tells whether the receiver's time moves */
+ *   preload_demo time        tells whether the receiver's time moves
+ *   preload_demo exit        reads the receiver's status and exits, boards open */
 #include <stdio.h>
 #include <string.h>
 
@@ -35,6 +36,11 @@ int main(int argc, char **argv) {
   int g, r, a, b;
   if (argc == 3 && strcmp(argv[1], "open") == 0) return probe(argv[2]);
   if (argc == 2 && strcmp(argv[1], "time") == 0) return time_moves();
+  if (argc == 2 && strcmp(argv[1], "exit") == 0) {
+    if (EvrOpen(&er, "/dev/zelt-sim/evr0") < 0) return 1;
+    printf("status %08x\n", (unsigned int)EvrGetEnable(er));
+    return 0;
+  }
 
   g = EvgOpen(&eg, "/dev/zelt-sim/evg0");
   r = EvrOpen(&er, "/dev/zelt-sim/evr0");

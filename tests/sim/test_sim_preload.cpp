@@ -104,6 +104,16 @@ TEST(Preload, StatusRoundTripPrintsAndTracesEveryAccess) {
   unlink(trace);
 }
 
+TEST(Preload, TraceIsWrittenAtExitWithBoardsStillOpen) {
+  char trace[] = "/tmp/zelt-sim-traceXXXXXX";
+  const int fd = mkstemp(trace);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  EXPECT_EQ(run({"exit"}, {std::string("ZELT_SIM_TRACE=") + trace}).out, "status 00000000\n");
+  EXPECT_EQ(file_lines(trace), std::vector<std::string>{"evr0 R 32 0x0004 0x00000000"});
+  unlink(trace);
+}
+
 TEST(Preload, ReceiversComeFromTheEnvironment) {
   const struct {
     const char *receivers;  // nullptr: not set
