@@ -11,6 +11,7 @@
 #include "egapi.h"
 #include "erapi.h"
 #include "evr_bits.h"
+#include "timing_system.h"
 #include "zelt_sim.h"
 
 namespace {
@@ -28,24 +29,14 @@ std::vector<char> payload(int size, int seed) {
   return b;
 }
 
-class DataBuffer : public ::testing::Test {
+class DataBuffer : public TimingSystem {
  protected:
   void SetUp() override {
-    sim::reset(1);
-    evg_fd = EvgOpen(&eg, sim::evg_path().c_str());
-    ASSERT_GE(evg_fd, 0);
-    evr_fd = EvrOpen(&er, sim::evr_path(0).c_str());
-    ASSERT_GE(evr_fd, 0);
-    ASSERT_NE(EvgEnable(eg, 1), 0);
-    ASSERT_NE(EvrEnable(er, 1), 0);
+    TimingSystem::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_NE(EvgSetDBufMode(eg, 1), 0);
     ASSERT_NE(EvrSetDBufMode(er, 1) & static_cast<int>(rx::RXMODE), 0);
     receive();
-  }
-
-  void TearDown() override {
-    if (evr_fd >= 0) EvrClose(evr_fd);
-    if (evg_fd >= 0) EvgClose(evg_fd);
   }
 
   void receive() { ASSERT_NE(EvrReceiveDBuf(er, 1) & static_cast<int>(rx::RXENA), 0); }
@@ -61,10 +52,6 @@ class DataBuffer : public ::testing::Test {
     for (std::size_t i = sent.size(); i < out.size(); ++i)
       ASSERT_EQ(out[i], kUntouched) << "byte " << i << " written past the buffer";
   }
-
-  volatile ZeltEgRegs *eg = nullptr;
-  volatile ZeltErRegs *er = nullptr;
-  int evg_fd = -1, evr_fd = -1;
 };
 
 TEST_F(DataBuffer, ArrivesByteIdenticalAfterTheTransfer) {

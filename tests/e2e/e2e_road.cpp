@@ -14,6 +14,7 @@
 #include "egapi.h"
 #include "erapi.h"
 #include "evr_bits.h"
+#include "timing_system.h"
 #include "zelt_sim.h"
 
 namespace {
@@ -67,19 +68,12 @@ Time board_time() {
 
 Time time_of(const FIFOEvent &fe) { return {fe.TimestampHigh, fe.TimestampLow}; }
 
-class Road : public ::testing::Test {
+class Road : public TimingSystem {
  protected:
   void SetUp() override {
-    sim::reset(1);
-    evg_fd = EvgOpen(&eg, sim::evg_path().c_str());
-    ASSERT_GE(evg_fd, 0);
-    evr_fd = EvrOpen(&er, sim::evr_path(0).c_str());
-    ASSERT_GE(evr_fd, 0);
-
-    ASSERT_NE(EvgEnable(eg, 1), 0);
+    TimingSystem::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_NE(EvgSWEventEnable(eg, 1), 0);
-
-    ASSERT_NE(EvrEnable(er, 1), 0);
     testing::internal::CaptureStdout();
     ASSERT_EQ(EvrSetPulseParams(er, kPulse, kPresc, kDelay, kWidth), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
@@ -106,8 +100,7 @@ class Road : public ::testing::Test {
 
   void TearDown() override {
     signal(SIGIO, SIG_IGN);
-    if (evr_fd >= 0) EvrClose(evr_fd);
-    if (evg_fd >= 0) EvgClose(evg_fd);
+    TimingSystem::TearDown();
   }
 
   // Sends a code and returns the board time it was sent at.
@@ -122,10 +115,6 @@ class Road : public ::testing::Test {
     EvrDumpPulses(er, 1);
     return testing::internal::GetCapturedStdout();
   }
-
-  volatile ZeltEgRegs *eg = nullptr;
-  volatile ZeltErRegs *er = nullptr;
-  int evg_fd = -1, evr_fd = -1;
 };
 
 TEST_F(Road, OneEventPulsesTheOutputLatchesAndIsDrainedByTheHandler) {

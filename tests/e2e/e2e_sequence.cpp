@@ -12,6 +12,7 @@
 
 #include "egapi.h"
 #include "erapi.h"
+#include "timing_system.h"
 #include "zelt_sim.h"
 
 namespace {
@@ -45,26 +46,16 @@ std::vector<Arrival> expected(const std::vector<std::uint64_t> &starts, std::uin
   return out;
 }
 
-class Sequence : public ::testing::Test {
+class Sequence : public TimingSystem {
  protected:
   void SetUp() override {
-    sim::reset(1);
-    evg_fd = EvgOpen(&eg, sim::evg_path().c_str());
-    ASSERT_GE(evg_fd, 0);
-    evr_fd = EvrOpen(&er, sim::evr_path(0).c_str());
-    ASSERT_GE(evr_fd, 0);
-    ASSERT_NE(EvgEnable(eg, 1), 0);
-    ASSERT_NE(EvrEnable(er, 1), 0);
+    TimingSystem::SetUp();
+    if (HasFatalFailure()) return;
     for (const Entry &e : kTable) ASSERT_EQ(EvrSetFIFOEvent(er, 0, e.code, 1), 0);
     EvrMapRamEnable(er, 0, 1);
     ASSERT_EQ(EvrEnableFIFO(er, 1), 0);
     ASSERT_NE(EvgEvanEnable(eg, 1), 0);
     sim::advance(5000);  // runs start away from tick 0
-  }
-
-  void TearDown() override {
-    if (evr_fd >= 0) EvrClose(evr_fd);
-    if (evg_fd >= 0) EvgClose(evg_fd);
   }
 
   void load(int ram) {
@@ -102,10 +93,6 @@ class Sequence : public ::testing::Test {
     EvgSeqRamStatus(eg, ram);
     return testing::internal::GetCapturedStdout();
   }
-
-  volatile ZeltEgRegs *eg = nullptr;
-  volatile ZeltErRegs *er = nullptr;
-  int evg_fd = -1, evr_fd = -1;
 };
 
 // Without mode bits a run plays once, and again on the next trigger.

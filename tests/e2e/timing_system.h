@@ -1,0 +1,34 @@
+// One generator and one receiver on the simulated boards, opened and enabled
+// through the library; every test case starts from a fresh system at tick 0.
+#ifndef ZELT_TEST_TIMING_SYSTEM_H
+#define ZELT_TEST_TIMING_SYSTEM_H
+
+#include <gtest/gtest.h>
+
+#include "egapi.h"
+#include "erapi.h"
+#include "zelt_sim.h"
+
+class TimingSystem : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zelt::sim::reset(1);
+    evg_fd = EvgOpen(&eg, zelt::sim::evg_path().c_str());
+    ASSERT_GE(evg_fd, 0);
+    evr_fd = EvrOpen(&er, zelt::sim::evr_path(0).c_str());
+    ASSERT_GE(evr_fd, 0);
+    ASSERT_NE(EvgEnable(eg, 1), 0);
+    ASSERT_NE(EvrEnable(er, 1), 0);
+  }
+
+  void TearDown() override {
+    if (evr_fd >= 0) EvrClose(evr_fd);
+    if (evg_fd >= 0) EvgClose(evg_fd);
+  }
+
+  volatile ZeltEgRegs *eg = nullptr;
+  volatile ZeltErRegs *er = nullptr;
+  int evg_fd = -1, evr_fd = -1;
+};
+
+#endif
