@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "printed.h"
 #include "erapi.h"
 #include "regblock.h"
 
@@ -17,14 +18,6 @@ class EvrControl : public ::testing::Test {
  protected:
   RegBlock<ZeltErRegs> b;
   volatile ZeltErRegs *er = b.p();
-
-  template <class F>
-  std::string printed(F f) {
-    testing::internal::CaptureStdout();
-    f();
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-  }
 };
 
 }  // namespace

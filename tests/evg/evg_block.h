@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "printed.h"
 #include "egapi.h"
 #include "regblock.h"
 
@@ -30,15 +31,6 @@ constexpr std::size_t univout_map(int n) { return 0x0440 + 2 * n; }
 constexpr std::size_t univin_map(int n) { return 0x0540 + 4 * n; }
 constexpr std::size_t seq_timestamp(int r, int p) { return 0x8000 + (r * 2048 + p) * 8; }
 constexpr std::size_t seq_code(int r, int p) { return seq_timestamp(r, p) + 4; }
-
-// What an operation printed to standard output.
-template <class F>
-std::string printed(F f) {
-  testing::internal::CaptureStdout();
-  f();
-  std::fflush(stdout);
-  return testing::internal::GetCapturedStdout();
-}
 
 class EvgBlock : public ::testing::Test {
  protected:

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "printed.h"
 #include "erapi.h"
 #include "regblock.h"
 
@@ -16,14 +17,6 @@ class EvrBlock : public ::testing::Test {
  protected:
   RegBlock<ZeltErRegs> b;
   volatile ZeltErRegs *er = b.p();
-
-  template <class F>
-  static std::string printed(F f) {
-    testing::internal::CaptureStdout();
-    f();
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-  }
 
   std::vector<unsigned char> snapshot() { return {b.bytes(), b.bytes() + sizeof(ZeltErRegs)}; }
 

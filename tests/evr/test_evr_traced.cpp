@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "printed.h"
 #include "erapi.h"
 #include "zelt_sim.h"
 
@@ -55,14 +56,6 @@ class EvrTraced : public ::testing::Test {
     for (const sim::Access &a : accesses()) out.push_back(show(a, values));
     sim::trace::clear();
     return out;
-  }
-
-  template <class F>
-  static std::string printed(F f) {
-    testing::internal::CaptureStdout();
-    f();
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
   }
 
   // Maps code to the FIFO and starts it; then the code arrives n times.
