@@ -13,7 +13,6 @@
 #include "zelt_sim.h"
 
 namespace sim = zelt::sim;
-using evgt::printed;
 using sim::Dir;
 
 namespace {
