@@ -161,4 +161,30 @@ void set_input(const std::string &name, char group, int n, int level) {
   board(name).set_input(group, n, level != 0);
 }
 
+void pulse_input(const std::string &name, char group, int n) {
+  ModelLock lock;
+  Board &b = board(name);
+  b.set_input(group, n, true);
+  b.set_input(group, n, false);
+}
+
+void set_ac_frequency(double hz) {
+  ModelLock lock;
+  sys().evg().ac.set_frequency(hz);
+}
+
+int dbus_level(int bit) {
+  ModelLock lock;
+  if (bit < 0 || bit >= EvgDbus::BITS) return -1;
+  return sys().evg().dbus.level(bit);
+}
+
+DelayModule delay_module(int n, int module) {
+  ModelLock lock;
+  if (module < 0 || module >= EvrUdm::MODULES)
+    throw std::invalid_argument("zelt::sim: no delay module " + std::to_string(module));
+  const EvrUdm::Module &m = receiver(n).udm.module(module);
+  return {m.dly0, m.dly1, m.enabled, m.word, m.latches};
+}
+
 }  // namespace zelt::sim

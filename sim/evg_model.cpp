@@ -14,7 +14,13 @@ Evg::Evg(System &s)
       seq1(*this, 1),
       evan(*this),
       dbuf_tx(*this, off::DataBufControl, off::Databuf,
-              [&s](const std::uint8_t *data, std::size_t size) { s.distribute_dbuf(data, size); }) {
+              [&s](const std::uint8_t *data, std::size_t size) { s.distribute_dbuf(data, size); }),
+      triggers(*this),
+      mxc(*this),
+      ac(*this),
+      univin(*this),
+      upstream(*this),
+      dbus(*this) {
   regs.set32(off::FPGAVersion, FPGA_VERSION);
   regs.read_only(off::FPGAVersion, 0xFFFFFFFF);
   // IrqFlag: set by the board (VIOFLAG at power-on, before a link locks),

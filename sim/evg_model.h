@@ -8,8 +8,14 @@
 
 #include "board.h"
 #include "dbuf_tx.h"
+#include "evg_ac.h"
+#include "evg_dbus.h"
 #include "evg_evan.h"
+#include "evg_mxc.h"
 #include "evg_seqram.h"
+#include "evg_triggers.h"
+#include "evg_univin.h"
+#include "evg_upstream.h"
 #include "system.h"
 
 namespace zelt::sim {
@@ -29,6 +35,12 @@ class Evg : public Board {
   EvgSeqRam seq0, seq1;
   EvgEvan evan;
   DbufTx dbuf_tx;
+  EvgTriggers triggers;
+  EvgMxc mxc;
+  EvgAc ac;
+  EvgUnivIn univin;
+  EvgUpstream upstream;
+  EvgDbus dbus;
 };
 
 }  // namespace zelt::sim

@@ -1,7 +1,8 @@
-// What an arriving event does: with MSEN and MAPENA set, the entry of the
-// code in the mapping RAM that MAPSEL selects acts, in this order: SAVE,
-// LTS, STOPFIFO (with FIFOSTOPEN), RESTS, then the pulse generators of
-// PulseTrigger, PulseSet and PulseClear. Code 0 is no event.
+// What an arriving event does: the diagnostic counters count it; with MSEN
+// and MAPENA set, the entry of the code in the mapping RAM that MAPSEL
+// selects acts, in this order: SAVE, LTS, STOPFIFO (with FIFOSTOPEN), RESTS,
+// then the pulse generators of PulseTrigger, PulseSet and PulseClear. Code 0
+// is no event.
 #include "evr_bits.h"
 #include "evr_model.h"
 #include "layout.h"
@@ -12,8 +13,10 @@ namespace off = layout::evr;
 using namespace zelt::evr;
 
 void Evr::receive(std::uint8_t code) {
+  if (code == 0) return;
+  diag.arrived(code);
   const std::uint32_t control = regs.get32(off::Control);
-  if (code == 0 || !(control & ctrl::MSEN) || !(control & ctrl::MAPENA)) return;
+  if (!(control & ctrl::MSEN) || !(control & ctrl::MAPENA)) return;
   const std::uint32_t entry = off::MapEntry(control & ctrl::MAPSEL ? 1 : 0, code);
   const std::uint32_t ie = regs.get32(entry);
   if (ie & intev::SAVE) fifo.save(code);

@@ -14,7 +14,10 @@ Evr::Evr(System &s, int n)
       pulses(*this),
       dbuf_rx(*this),
       dbuf_tx(*this, off::TxDataBufControl, off::TxDatabuf,
-              [](const std::uint8_t *, std::size_t) {}) {
+              [](const std::uint8_t *, std::size_t) {}),
+      fpin(*this),
+      diag(*this),
+      udm(*this) {
   regs.set32(off::FPGAVersion, FPGA_VERSION);
   regs.read_only(off::FPGAVersion, 0xFFFFFFFF);
 }

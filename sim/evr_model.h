@@ -9,10 +9,13 @@
 #include "board.h"
 #include "dbuf_tx.h"
 #include "evr_dbuf_rx.h"
+#include "evr_diag.h"
 #include "evr_fifo.h"
+#include "evr_fpin.h"
 #include "evr_irq.h"
 #include "evr_pulse.h"
 #include "evr_time.h"
+#include "evr_udm.h"
 #include "system.h"
 
 namespace zelt::sim {
@@ -23,7 +26,7 @@ class Evr : public Board {
 
   Evr(System &sys, int n);
 
-  // An event code arriving from the link (evr_mapping.cpp).
+  // An event code arriving from the link or an FP input (evr_mapping.cpp).
   void receive(std::uint8_t code);
 
   void raise_flags(std::uint32_t bits) override { irq.raise(bits); }
@@ -35,6 +38,9 @@ class Evr : public Board {
   EvrPulses pulses;
   EvrDbufRx dbuf_rx;
   DbufTx dbuf_tx;  // the receiver's own sends, kept for inspection
+  EvrFpIn fpin;
+  EvrDiag diag;
+  EvrUdm udm;
 };
 
 }  // namespace zelt::sim

@@ -46,6 +46,12 @@ constexpr std::uint32_t UnivOutMap = ZELT_EVR_OFF(UnivOutMap);
 constexpr std::uint32_t TBOutMap = ZELT_EVR_OFF(TBOutMap);
 constexpr std::uint32_t Databuf = ZELT_EVR_OFF(Databuf);
 constexpr std::uint32_t TxDatabuf = ZELT_EVR_OFF(TxDatabuf);
+constexpr std::uint32_t GPIODir = ZELT_EVR_OFF(GPIODir);
+constexpr std::uint32_t GPIOOut = ZELT_EVR_OFF(GPIOOut);
+constexpr std::uint32_t FPInMap(int n) { return ZELT_EVR_OFF(FPInMap) + 4 * n; }
+constexpr std::uint32_t DiagCE = ZELT_EVR_OFF(DiagCE);
+constexpr std::uint32_t DiagReset = ZELT_EVR_OFF(DiagReset);
+constexpr std::uint32_t DiagCounter(int n) { return ZELT_EVR_OFF(DiagCounter) + 4 * n; }
 constexpr std::uint32_t MapRam = ZELT_EVR_OFF(MapRam);
 constexpr std::uint32_t MapEntry(int ram, int code) {
   return MapRam + static_cast<std::uint32_t>(sizeof(MapRamItemStruct)) * (256 * ram + code);
@@ -55,7 +61,16 @@ constexpr std::uint32_t MapEntry(int ram, int code) {
 namespace evg {
 constexpr std::uint32_t Control = ZELT_EVG_OFF(Control);
 constexpr std::uint32_t IrqFlag = ZELT_EVG_OFF(IrqFlag);
+constexpr std::uint32_t ACControl = ZELT_EVG_OFF(ACControl);
+constexpr std::uint32_t ACMap = ZELT_EVG_OFF(ACMap);
 constexpr std::uint32_t SWEvent = ZELT_EVG_OFF(SWEvent);
+constexpr std::uint32_t DBusMap = ZELT_EVG_OFF(DBusMap);
+constexpr std::uint32_t EventTrigger(int n) { return ZELT_EVG_OFF(EventTrigger) + 4 * n; }
+constexpr std::uint32_t MXCControl(int n) {
+  return ZELT_EVG_OFF(MXC) + static_cast<std::uint32_t>(sizeof(MXCStruct)) * n;
+}
+constexpr std::uint32_t MXCPrescaler(int n) { return MXCControl(n) + 4; }
+constexpr std::uint32_t UnivInMap(int n) { return ZELT_EVG_OFF(UnivInMap) + 4 * n; }
 constexpr std::uint32_t DataBufControl = ZELT_EVG_OFF(DataBufControl);
 constexpr std::uint32_t FPGAVersion = ZELT_EVG_OFF(FPGAVersion);
 constexpr std::uint32_t EvanControl = ZELT_EVG_OFF(EvanControl);

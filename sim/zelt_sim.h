@@ -103,6 +103,33 @@ void enable(bool on);
 std::string line(const Access &a);
 }  // namespace trace
 
+// ---- Inputs, the AC input, the DBus and the delay modules -------------------
+// Inputs with a meaning: the generator's universal inputs ('U', 0..15) and a
+// receiver's FP inputs ('F', 0..15); both act on the rising edge.
+
+// Drives input n high and at once low again: one rising edge at this tick.
+void pulse_input(const std::string &board, char group, int n);
+
+// The generator's AC input follows a mains of this frequency (0: no mains);
+// one step of its delay field is AC_DELAY_TICKS ticks (0.1 ms).
+constexpr double AC_DEFAULT_HZ = 50.0;
+constexpr std::uint64_t AC_DELAY_TICKS = 12500;
+void set_ac_frequency(double hz);
+
+// Level (1 or 0) of the generator's DBus bit b (0..7); -1 for no such bit.
+int dbus_level(int bit);
+
+// What universal delay module m (0 or 1) of a receiver holds: its two
+// delays, whether its enable line is active (low), the last 24-bit word it
+// latched and how many words it has latched.
+struct DelayModule {
+  unsigned dly0, dly1;
+  bool enabled;
+  std::uint32_t word;
+  int latches;
+};
+DelayModule delay_module(int receiver, int module);
+
 }  // namespace zelt::sim
 
 #endif
