@@ -1,7 +1,6 @@
 #include "evg_ac.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "evg_bits.h"
 #include "evg_model.h"
@@ -18,14 +17,14 @@ constexpr std::uint32_t kTriggerEvents = 0x0000FFFF;  // ACMap bits with a trigg
 }
 
 EvgAc::EvgAc(Evg &evg)
-    : evg_(evg), hz_(0), mains_timer_([this] { mains(); }), due_timer_([this] { deliver(); }) {
+    : evg_(evg), mains_timer_([this] { mains(); }), due_timer_([this] { deliver(); }) {
   set_frequency(AC_DEFAULT_HZ);
 }
 
 void EvgAc::set_frequency(double hz) {
   Clock &clock = evg_.sys.clock;
-  hz_ = hz > 0 ? hz : 0;
-  period_ = hz_ > 0 ? std::max<std::uint64_t>(1, std::llround(TICKS_PER_SECOND / hz_)) : 0;
+  const double ticks = hz > 0 ? std::min(TICKS_PER_SECOND / hz, 1e18) : 0;  // 0: no mains
+  period_ = hz > 0 ? std::max<std::uint64_t>(1, static_cast<std::uint64_t>(ticks + 0.5)) : 0;
   counted_ = 0;
   if (period_)
     clock.schedule(mains_timer_, clock.now() + period_);

@@ -25,7 +25,6 @@ class EvgAc {
   explicit EvgAc(Evg &evg);
 
   void set_frequency(double hz);
-  double frequency() const { return hz_; }
 
  private:
   void mains();    // one mains period has passed
@@ -33,7 +32,6 @@ class EvgAc {
   void pass(std::uint64_t at);
 
   Evg &evg_;
-  double hz_;
   std::uint64_t period_ = 0;
   unsigned counted_ = 0;       // mains pulses since the divider last passed one
   std::deque<std::uint64_t> due_;  // passed pulses on their way, earliest first

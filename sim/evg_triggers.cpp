@@ -10,7 +10,6 @@ namespace off = layout::evg;
 using namespace zelt::evg;
 
 void EvgTriggers::fire(int n) {
-  if (n < 0 || n >= COUNT) return;
   const std::uint32_t t = evg_.regs.get32(off::EventTrigger(n));
   if (t & trig::TRIGENA) evg_.send(static_cast<std::uint8_t>(t & trig::CODE));
 }

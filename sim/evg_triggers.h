@@ -19,10 +19,10 @@ class EvgTriggers {
 
   explicit EvgTriggers(Evg &evg) : evg_(evg) {}
 
-  void fire(int n);
   void fire_map(std::uint32_t map);
 
  private:
+  void fire(int n);
   Evg &evg_;
 };
 
