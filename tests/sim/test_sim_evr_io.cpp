@@ -2,6 +2,7 @@
 // bits), its diagnostic counters and the universal delay modules on its
 // general-purpose outputs.
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 #include "evg_bits.h"
