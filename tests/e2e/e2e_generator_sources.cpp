@@ -18,37 +18,14 @@ namespace {
 
 namespace sim = zelt::sim;
 
-struct Arrival {
-  unsigned code;
-  std::uint64_t tick;
-  bool operator==(const Arrival &o) const { return code == o.code && tick == o.tick; }
-};
-
-std::ostream &operator<<(std::ostream &os, const Arrival &a) {
-  return os << "code 0x" << std::hex << a.code << std::dec << " at tick " << a.tick;
-}
-
 class GeneratorSources : public TimingSystem {
  protected:
   // Trigger event n sends code 0x10 + n; the receiver saves those codes.
   void SetUp() override {
     TimingSystem::SetUp();
     if (HasFatalFailure()) return;
-    for (int n = 0; n < 8; ++n) {
-      ASSERT_EQ(EvgSetTriggerEvent(eg, n, 0x10 + n, 1), 0);
-      ASSERT_EQ(EvrSetFIFOEvent(er, 0, 0x10 + n, 1), 0);
-    }
-    EvrMapRamEnable(er, 0, 1);
-    ASSERT_EQ(EvrEnableFIFO(er, 1), 0);
-  }
-
-  std::vector<Arrival> at_receiver() {
-    std::vector<Arrival> out;
-    FIFOEvent fe;
-    while (EvrGetFIFOEvent(er, &fe) == 0)
-      out.push_back({fe.EventCode,
-                     std::uint64_t{fe.TimestampHigh} * sim::TICKS_PER_SECOND + fe.TimestampLow});
-    return out;
+    for (int n = 0; n < 8; ++n) ASSERT_EQ(EvgSetTriggerEvent(eg, n, 0x10 + n, 1), 0);
+    save_in_fifo({0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17});
   }
 
   // Arrivals of one code every `period` ticks after `start`, up to `upto`.

@@ -17,34 +17,14 @@ namespace {
 
 namespace sim = zelt::sim;
 
-struct Arrival {
-  unsigned code;
-  std::uint64_t tick;
-  bool operator==(const Arrival &o) const { return code == o.code && tick == o.tick; }
-};
-
-std::ostream &operator<<(std::ostream &os, const Arrival &a) {
-  return os << "code 0x" << std::hex << a.code << std::dec << " at tick " << a.tick;
-}
-
 class Inputs : public TimingSystem {
  protected:
   void SetUp() override {
     TimingSystem::SetUp();
     if (HasFatalFailure()) return;
-    for (int code : {0x5A, 0x5B}) ASSERT_EQ(EvrSetFIFOEvent(er, 0, code, 1), 0);
-    EvrMapRamEnable(er, 0, 1);
-    ASSERT_EQ(EvrEnableFIFO(er, 1), 0);
+    save_in_fifo({0x5A, 0x5B});
+    if (HasFatalFailure()) return;
     sim::advance(1000);
-  }
-
-  std::vector<Arrival> at_receiver() {
-    std::vector<Arrival> out;
-    FIFOEvent fe;
-    while (EvrGetFIFOEvent(er, &fe) == 0)
-      out.push_back({fe.EventCode,
-                     std::uint64_t{fe.TimestampHigh} * sim::TICKS_PER_SECOND + fe.TimestampLow});
-    return out;
   }
 };
 

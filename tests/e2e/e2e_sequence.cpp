@@ -27,16 +27,6 @@ constexpr Entry kTable[] = {{0, 0x01}, {100, 0x02}, {250, 0x7D}, {1000, 0x03}};
 constexpr int kEntries = sizeof kTable / sizeof kTable[0];
 constexpr unsigned kEnd = 1200;  // the run ends here: code 0
 
-struct Arrival {
-  unsigned code;
-  std::uint64_t tick;
-  bool operator==(const Arrival &o) const { return code == o.code && tick == o.tick; }
-};
-
-std::ostream &operator<<(std::ostream &os, const Arrival &a) {
-  return os << "code 0x" << std::hex << a.code << std::dec << " at tick " << a.tick;
-}
-
 // The table as it should arrive for runs started at `starts`, up to `upto`.
 std::vector<Arrival> expected(const std::vector<std::uint64_t> &starts, std::uint64_t upto) {
   std::vector<Arrival> out;
@@ -69,15 +59,6 @@ class Sequence : public TimingSystem {
     const std::uint64_t t = sim::now();
     EXPECT_EQ(EvgSeqRamSWTrig(eg, ram), 0);
     return t;
-  }
-
-  std::vector<Arrival> at_receiver() {
-    std::vector<Arrival> out;
-    FIFOEvent fe;
-    while (EvrGetFIFOEvent(er, &fe) == 0)
-      out.push_back({fe.EventCode,
-                     std::uint64_t{fe.TimestampHigh} * sim::TICKS_PER_SECOND + fe.TimestampLow});
-    return out;
   }
 
   std::vector<Arrival> at_evan() {
