@@ -15,12 +15,12 @@ EvgEvan::EvgEvan(Evg &evg) : evg_(evg) {
                                           std::uint32_t mask) {
     const std::uint32_t act = value & mask;
     r.clear_bits(o, evan::EVANRSTCNT);
-    if (act & evan::EVANRST) head_ = count_ = 0;
+    if (act & evan::EVANRST) queue_.clear();
     if (act & evan::EVANRSTCNT) count_start_ = evg_.sys.now();
     show_available();
   });
   const auto head = [this](std::uint32_t held, auto field) {
-    return count_ ? field(ring_[head_]) : held;
+    return queue_.size() ? field(queue_.front()) : held;
   };
   r.on_read(off::EvanCode, [head](std::uint32_t, std::uint32_t held) {
     return head(held, [](const Record &rec) { return rec.code; });
@@ -34,24 +34,23 @@ EvgEvan::EvgEvan(Evg &evg) : evg_(evg) {
   r.after_read(off::EvanTimeL, [this](std::uint32_t) { pop(); });
 }
 
-void EvgEvan::show_available() { evg_.regs.put_bits(off::EvanControl, evan::EVANRST, count_ > 0); }
+void EvgEvan::show_available() {
+  evg_.regs.put_bits(off::EvanControl, evan::EVANRST, queue_.size() > 0);
+}
 
 void EvgEvan::capture(std::uint8_t code) {
-  if (!(evg_.regs.get32(off::EvanControl) & evan::EVANENA) || count_ == DEPTH) return;
-  ring_[(head_ + count_) % DEPTH] = {code, evg_.sys.now() - count_start_};
-  ++count_;
-  show_available();
+  if (!(evg_.regs.get32(off::EvanControl) & evan::EVANENA)) return;
+  if (queue_.push({code, evg_.sys.now() - count_start_})) show_available();
 }
 
 void EvgEvan::pop() {
-  if (!count_) return;
-  const Record &rec = ring_[head_];
+  if (!queue_.size()) return;
+  const Record &rec = queue_.front();
   RegisterFile &r = evg_.regs;
   r.set32(off::EvanCode, rec.code);
   r.set32(off::EvanTimeH, static_cast<std::uint32_t>(rec.time >> 32));
   r.set32(off::EvanTimeL, static_cast<std::uint32_t>(rec.time));
-  head_ = (head_ + 1) % DEPTH;
-  --count_;
+  queue_.pop();
   show_available();
 }
 

@@ -8,9 +8,10 @@
 #ifndef ZELT_SIM_EVG_EVAN_H
 #define ZELT_SIM_EVG_EVAN_H
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+
+#include "record_queue.h"
 
 namespace zelt::sim {
 
@@ -23,7 +24,7 @@ class EvgEvan {
   explicit EvgEvan(Evg &evg);
 
   void capture(std::uint8_t code);
-  std::size_t size() const { return count_; }
+  std::size_t size() const { return queue_.size(); }
 
  private:
   struct Record {
@@ -34,9 +35,7 @@ class EvgEvan {
   void show_available();
 
   Evg &evg_;
-  std::array<Record, DEPTH> ring_{};
-  std::size_t head_ = 0;
-  std::size_t count_ = 0;
+  RecordQueue<Record, DEPTH> queue_;
   std::uint64_t count_start_ = 0;
 };
 

@@ -22,7 +22,7 @@ EvrFifo::EvrFifo(Evr &evr) : evr_(evr) {
     if (act & ctrl::FIFODIS) set_running(false);
   });
   r.on_read(off::FIFOEvent, [this](std::uint32_t, std::uint32_t held) {
-    return count_ ? ring_[head_].code : held;
+    return queue_.size() ? queue_.front().code : held;
   });
   r.after_read(off::FIFOEvent, [this](std::uint32_t) { pop(); });
 }
@@ -34,28 +34,24 @@ void EvrFifo::set_running(bool on) {
 
 void EvrFifo::save(std::uint8_t code) {
   if (!running_) return;
-  if (count_ == DEPTH) {
+  if (queue_.push({code, evr_.time.seconds(), evr_.time.timestamp()}))
+    evr_.irq.set_event(true);
+  else
     evr_.irq.raise(irq::FF);
-    return;
-  }
-  ring_[(head_ + count_) % DEPTH] = {code, evr_.time.seconds(), evr_.time.timestamp()};
-  ++count_;
-  evr_.irq.set_event(true);
 }
 
 void EvrFifo::pop() {
-  if (!count_) return;
-  const Record &rec = ring_[head_];
+  if (!queue_.size()) return;
+  const Record &rec = queue_.front();
   evr_.regs.set32(off::FIFOEvent, rec.code);
   evr_.regs.set32(off::FIFOSeconds, rec.seconds);
   evr_.regs.set32(off::FIFOTimestamp, rec.timestamp);
-  head_ = (head_ + 1) % DEPTH;
-  --count_;
-  evr_.irq.set_event(count_ > 0);
+  queue_.pop();
+  evr_.irq.set_event(queue_.size() > 0);
 }
 
 void EvrFifo::empty() {
-  head_ = count_ = 0;
+  queue_.clear();
   evr_.irq.set_event(false);
 }
 

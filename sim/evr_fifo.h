@@ -8,9 +8,10 @@
 #ifndef ZELT_SIM_EVR_FIFO_H
 #define ZELT_SIM_EVR_FIFO_H
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+
+#include "record_queue.h"
 
 namespace zelt::sim {
 
@@ -25,7 +26,7 @@ class EvrFifo {
   void save(std::uint8_t code);
   void stop() { set_running(false); }
   bool running() const { return running_; }
-  std::size_t size() const { return count_; }
+  std::size_t size() const { return queue_.size(); }
 
  private:
   struct Record {
@@ -36,9 +37,7 @@ class EvrFifo {
   void pop();
 
   Evr &evr_;
-  std::array<Record, DEPTH> ring_{};
-  std::size_t head_ = 0;
-  std::size_t count_ = 0;
+  RecordQueue<Record, DEPTH> queue_;
   bool running_ = false;
 };
 
