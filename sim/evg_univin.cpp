@@ -6,22 +6,14 @@
 
 namespace zelt::sim {
 
-namespace off = layout::evg;
 using namespace zelt::evg;
 
-EvgUnivIn::EvgUnivIn(Evg &evg) : evg_(evg) {
-  evg.on_input(GROUP, [this](int n, bool level) {
-    if (level && n >= 0 && n < COUNT)
-      evg_.triggers.fire_map(evg_.regs.get32(off::UnivInMap(n)) & univin::TRIGMAP);
-  });
-}
+EvgUnivIn::EvgUnivIn(Evg &evg)
+    : inputs_(evg, GROUP, COUNT, layout::evg::UnivInMap,
+              [&evg](std::uint32_t word) { evg.triggers.fire_map(word & univin::TRIGMAP); }) {}
 
 std::uint32_t EvgUnivIn::dbus() const {
-  std::uint32_t bits = 0;
-  for (int n = 0; n < COUNT; ++n)
-    if (evg_.input(GROUP, n))
-      bits |= (evg_.regs.get32(off::UnivInMap(n)) & univin::DBUSMAP) >> univin::DBUSMAP_SHIFT;
-  return bits;
+  return inputs_.high_bits(univin::DBUSMAP, univin::DBUSMAP_SHIFT);
 }
 
 }  // namespace zelt::sim

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "mapped_inputs.h"
+
 namespace zelt::sim {
 
 class Evg;
@@ -22,7 +24,7 @@ class EvgUnivIn {
   std::uint32_t dbus() const;
 
  private:
-  Evg &evg_;
+  MappedInputs inputs_;
 };
 
 }  // namespace zelt::sim

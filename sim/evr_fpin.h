@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "mapped_inputs.h"
+
 namespace zelt::sim {
 
 class Evr;
@@ -24,8 +26,8 @@ class EvrFpIn {
   std::uint32_t back_dbus() const;
 
  private:
-  void rise(int n);
-  Evr &evr_;
+  static void rise(Evr &evr, std::uint32_t word);
+  MappedInputs inputs_;
 };
 
 }  // namespace zelt::sim
