@@ -93,12 +93,10 @@ const Value *Command::optional_arg(const std::string &name, const std::string &h
   return &v;
 }
 
+// CLI11 tells an option from a positional value by the dashes of its name.
 const Value *Command::option(const std::string &name, const std::string &help,
                              const std::string &type) {
-  Value &v = session_.values.emplace_back();
-  v.name = name;
-  v.option = app_->add_option(name, v.text, help)->type_name(type);
-  return &v;
+  return optional_arg(name, help, type);
 }
 
 const std::vector<std::string> *Command::args(const std::string &name, const std::string &help) {
