@@ -5,25 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <initializer_list>
-#include <ostream>
 #include <vector>
 
 #include "egapi.h"
 #include "erapi.h"
+#include "fifo_arrivals.h"
 #include "zelt_sim.h"
-
-// An event code and the board tick it was recorded at.
-struct Arrival {
-  unsigned code;
-  std::uint64_t tick;
-  bool operator==(const Arrival &o) const { return code == o.code && tick == o.tick; }
-};
-
-inline std::ostream &operator<<(std::ostream &os, const Arrival &a) {
-  return os << "code 0x" << std::hex << a.code << std::dec << " at tick " << a.tick;
-}
 
 class TimingSystem : public ::testing::Test {
  protected:
@@ -49,16 +37,8 @@ class TimingSystem : public ::testing::Test {
     ASSERT_EQ(EvrEnableFIFO(er, 1), 0);
   }
 
-  // Takes out every FIFO record; the receiver's counters count board ticks
-  // (divider 0), so (seconds, timestamp) is the tick a record arrived at.
-  std::vector<Arrival> at_receiver() {
-    std::vector<Arrival> out;
-    FIFOEvent fe;
-    while (EvrGetFIFOEvent(er, &fe) == 0)
-      out.push_back({fe.EventCode, std::uint64_t{fe.TimestampHigh} * zelt::sim::TICKS_PER_SECOND +
-                                       fe.TimestampLow});
-    return out;
-  }
+  // Takes out every FIFO record (the receiver's counters count board ticks).
+  std::vector<Arrival> at_receiver() { return fifo_arrivals(er); }
 
   volatile ZeltEgRegs *eg = nullptr;
   volatile ZeltErRegs *er = nullptr;

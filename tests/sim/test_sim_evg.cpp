@@ -7,6 +7,7 @@
 #include "dbuf.h"
 #include "evg_bits.h"
 #include "evr_bits.h"
+#include "fifo_arrivals.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -24,18 +25,7 @@ class Generator : public simt::Boards {
     for (int code = 1; code < 256; ++code) EvrSetFIFOEvent(er, 0, code, 1);
     EvrEnableFIFO(er, 1);
   }
-  struct Got {
-    std::uint32_t code;
-    std::uint64_t tick;
-    bool operator==(const Got &o) const { return code == o.code && tick == o.tick; }
-  };
-  std::vector<Got> received() {
-    std::vector<Got> out;
-    FIFOEvent fe;
-    while (EvrGetFIFOEvent(er, &fe) == 0)
-      out.push_back({fe.EventCode, fe.TimestampHigh * sim::TICKS_PER_SECOND + fe.TimestampLow});
-    return out;
-  }
+  std::vector<Arrival> received() { return fifo_arrivals(er); }
   std::uint32_t seq_control(int ram) { return sim::peek32("evg0", 0x70 + 4 * ram); }
 };
 
@@ -50,7 +40,7 @@ TEST_F(Generator, SoftwareEventsGoOutWhenTheCodeFieldIsWritten) {
   EvgSendSWEvent(eg, 0x12);  // the same code again is a second event
   reinterpret_cast<volatile std::uint8_t *>(eg)[0x1B] = 0x13;  // a byte write of the code
   reinterpret_cast<volatile std::uint8_t *>(eg)[0x1A] = 0x01;  // SWENA's byte only: no event
-  const std::vector<Got> got = received();
+  const std::vector<Arrival> got = received();
   ASSERT_EQ(got.size(), 3u);
   EXPECT_EQ(got[0].code, 0x12u);
   EXPECT_EQ(got[2].code, 0x13u);
@@ -86,7 +76,7 @@ TEST_F(Generator, SequencePlaysAtItsTimestampsUntilCodeZero) {
   sim::advance(1);
   EXPECT_EQ(seq_control(1), seq::ENA);  // ended at the code-0 entry's time
   sim::advance(10000);
-  EXPECT_EQ(received(), (std::vector<Got>{{1, start}, {2, start + 10}, {3, start + 10},
+  EXPECT_EQ(received(), (std::vector<Arrival>{{1, start}, {2, start + 10}, {3, start + 10},
                                           {4, start + 250}}));
 }
 
@@ -98,7 +88,7 @@ TEST_F(Generator, RecycleSingleResetAndDisable) {
   const std::uint64_t start = sim::now();
   EvgSeqRamSWTrig(eg, 0);
   sim::advance(350);
-  EXPECT_EQ(received(), (std::vector<Got>{{0x21, start + 5}, {0x21, start + 105},
+  EXPECT_EQ(received(), (std::vector<Arrival>{{0x21, start + 5}, {0x21, start + 105},
                                           {0x21, start + 205}, {0x21, start + 305}}));
   EXPECT_TRUE(seq_control(0) & seq::RUN);
   EvgSeqRamControl(eg, 0, 2, 2, 2, 1, -1);  // reset: the run stops, ENA stays

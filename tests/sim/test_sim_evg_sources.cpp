@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "evg_bits.h"
+#include "fifo_arrivals.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -16,16 +17,6 @@ constexpr std::uint32_t kControl = 0x0004;
 constexpr std::uint32_t mxc_control(int n) { return 0x0180 + 8 * n; }
 constexpr std::uint64_t kMains = sim::TICKS_PER_SECOND / 50;  // one 50 Hz period
 
-struct Got {
-  std::uint32_t code;
-  std::uint64_t tick;
-  bool operator==(const Got &o) const { return code == o.code && tick == o.tick; }
-};
-
-std::ostream &operator<<(std::ostream &os, const Got &g) {
-  return os << "0x" << std::hex << g.code << std::dec << "@" << g.tick;
-}
-
 class Sources : public simt::Boards {
  protected:
   void SetUp() override {
@@ -34,13 +25,7 @@ class Sources : public simt::Boards {
     for (int code = 1; code < 256; ++code) EvrSetFIFOEvent(er, 0, code, 1);
     EvrEnableFIFO(er, 1);
   }
-  std::vector<Got> received() {
-    std::vector<Got> out;
-    FIFOEvent fe;
-    while (EvrGetFIFOEvent(er, &fe) == 0)
-      out.push_back({fe.EventCode, fe.TimestampHigh * sim::TICKS_PER_SECOND + fe.TimestampLow});
-    return out;
-  }
+  std::vector<Arrival> received() { return fifo_arrivals(er); }
   // Trigger event n sends code 0x40 + n, enabled.
   void triggers_on() {
     for (int n = 0; n < 8; ++n) EvgSetTriggerEvent(eg, n, 0x40 + n, 1);
@@ -60,10 +45,11 @@ TEST_F(Sources, MxcCounterFiresEveryPrescalerTicksOntoItsTriggerEvent) {
   EvgSetMXCPrescaler(eg, 1, 10);
   EvgSetMxcTrigMap(eg, 1, 3);  // a disabled trigger event sends nothing
   sim::advance(3500);
-  EXPECT_EQ(received(), (std::vector<Got>{{0x42, t0 + 1000}, {0x42, t0 + 2000}, {0x42, t0 + 3000}}));
+  EXPECT_EQ(received(),
+            (std::vector<Arrival>{{0x42, t0 + 1000}, {0x42, t0 + 2000}, {0x42, t0 + 3000}}));
   EvgSetMxcTrigMap(eg, 0, 4);  // a new map takes the next firing
   sim::advance(500);
-  EXPECT_EQ(received(), (std::vector<Got>{{0x44, t0 + 4000}}));
+  EXPECT_EQ(received(), (std::vector<Arrival>{{0x44, t0 + 4000}}));
   EvgSetMXCPrescaler(eg, 0, 0);  // stopped
   sim::advance(5000);
   EXPECT_TRUE(received().empty());
@@ -100,7 +86,7 @@ TEST_F(Sources, MxcSyncRestartsEveryCounter) {
   EvgSyncMxc(eg);
   EXPECT_EQ(sim::peek32("evg0", kControl), ctrl::MASTEREN);  // MXCSYNC reads back 0
   sim::advance(250);
-  EXPECT_EQ(received(), (std::vector<Got>{
+  EXPECT_EQ(received(), (std::vector<Arrival>{
                             {0x41, s + 100}, {0x42, s + 100}, {0x41, s + 200}, {0x42, s + 200}}));
 }
 
@@ -110,18 +96,18 @@ TEST_F(Sources, AcInputDividesDelaysAndMapsTheMains) {
   EvgSetACInput(eg, 0, 0, 2, 3);  // every second period, 3 x 0.1 ms later
   sim::advance(5 * kMains + 1000);
   const std::uint64_t d = 3 * sim::AC_DELAY_TICKS;
-  EXPECT_EQ(received(), (std::vector<Got>{{0x45, 2 * kMains + d}, {0x45, 4 * kMains + d}}));
+  EXPECT_EQ(received(), (std::vector<Arrival>{{0x45, 2 * kMains + d}, {0x45, 4 * kMains + d}}));
 
   EvgSetACInput(eg, 1, -1, -1, -1);  // bypass: every period at once
   sim::advance(2 * kMains);
-  EXPECT_EQ(received(), (std::vector<Got>{{0x45, 6 * kMains}, {0x45, 7 * kMains}}));
+  EXPECT_EQ(received(), (std::vector<Arrival>{{0x45, 6 * kMains}, {0x45, 7 * kMains}}));
 
   const std::uint64_t t = sim::now();
   sim::set_ac_frequency(1000);  // periods of 125000 ticks from now
   EvgSetACInput(eg, 0, -1, 1, 255);  // a delay longer than a period still delivers each
   sim::advance(3 * 125000 + 255 * sim::AC_DELAY_TICKS);
   const std::uint64_t long_delay = 255 * sim::AC_DELAY_TICKS;
-  EXPECT_EQ(received(), (std::vector<Got>{{0x45, t + 125000 + long_delay},
+  EXPECT_EQ(received(), (std::vector<Arrival>{{0x45, t + 125000 + long_delay},
                                           {0x45, t + 250000 + long_delay},
                                           {0x45, t + 375000 + long_delay}}));
 
@@ -145,7 +131,7 @@ TEST_F(Sources, AcInputSynchronisedWithMxc7) {
   EvgSetMXCPrescaler(eg, 7, 40000);  // fires at t + 240000, 280000, ...
   sim::advance(250000);
   // Mains pulses at t + 250000 and 375000 wait for the counter's next firing.
-  EXPECT_EQ(received(), (std::vector<Got>{{0x40, t + 280000 + sim::AC_DELAY_TICKS},
+  EXPECT_EQ(received(), (std::vector<Arrival>{{0x40, t + 280000 + sim::AC_DELAY_TICKS},
                                           {0x40, t + 400000 + sim::AC_DELAY_TICKS}}));
 }
 
@@ -164,7 +150,7 @@ TEST_F(Sources, UniversalInputsFireOnTheRisingEdgeAndDriveTheDBus) {
   sim::pulse_input("evg0", 'U', 3);
   sim::pulse_input("evg0", 'U', 2);  // not mapped
   sim::pulse_input("evg0", 'U', 16);  // no such input
-  EXPECT_EQ(received(), (std::vector<Got>{{0x44, t}, {0x44, t + 10}}));
+  EXPECT_EQ(received(), (std::vector<Arrival>{{0x44, t}, {0x44, t + 10}}));
 
   EvgSetDBusMap(eg, 6, dbus::OFF);
   sim::set_input("evg0", 'U', 3, 1);
