@@ -16,7 +16,8 @@ EvrFpIn::EvrFpIn(Evr &evr)
 void EvrFpIn::rise(Evr &evr, std::uint32_t w) {
   if (w & fpin::EXTEN) evr.receive(static_cast<std::uint8_t>(w & fpin::EXTCODE));
   if (w & fpin::BACKEN)
-    evr.sys.evg().upstream.event(static_cast<std::uint8_t>((w & fpin::BACKCODE) >> fpin::BACKCODE_SHIFT));
+    evr.sys.evg().upstream.event(
+        static_cast<std::uint8_t>((w & fpin::BACKCODE) >> fpin::BACKCODE_SHIFT));
 }
 
 std::uint32_t EvrFpIn::back_dbus() const {
