@@ -53,6 +53,15 @@ struct Case {
   std::vector<std::string> lines;
 };
 
+// The chain succeeds, prints nothing on stderr and its lines match.
+void expect_runs(const Case &c) {
+  SCOPED_TRACE(c.chain);
+  Result r = on_sim(*c.tool, c.chain);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(lines_match(r.out, c.lines));
+}
+
 const std::string HEX8 = "[0-9a-f]{8}";
 
 TEST(ToolsOnSim, EveryReceiverGroup) {
@@ -112,13 +121,7 @@ TEST(ToolsOnSim, EveryReceiverGroup) {
        "delay enable 1 off + delay set 1 709 419 + hexdump",
        {"00000080: (" + HEX8 + " ){4}000000ff " + HEX8 + " 00000080 .*"}},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.chain);
-    Result r = on_sim(*c.tool, c.chain);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(lines_match(r.out, c.lines));
-  }
+  for (const Case &c : cases) expect_runs(c);
 }
 
 TEST(ToolsOnSim, EveryGeneratorGroup) {
@@ -161,13 +164,7 @@ TEST(ToolsOnSim, EveryGeneratorGroup) {
       {&EVG, "evan enable on + evan reset + evan reset-count + evan dump", {}},
       {&EVG, "dbuf send " + payload + " + dbuf status", {"TX 0x" + HEX8}},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.chain);
-    Result r = on_sim(*c.tool, c.chain);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(lines_match(r.out, c.lines));
-  }
+  for (const Case &c : cases) expect_runs(c);
 }
 
 TEST(ToolsOnSim, InterruptFlagsReadAndCleared) {
