@@ -15,6 +15,12 @@ volatile ZeltEgRegs *eg;
 
 const char *on_off(int bit) { return bit ? "on" : "off"; }
 
+// The value as a number within lo..hi if given, otherwise -1: the board's
+// "leave it as it is".
+int number_or_keep(const Command *c, const Value *v, std::uint32_t lo, std::uint32_t hi) {
+  return v->given() ? static_cast<int>(c->number(v, lo, hi)) : -1;
+}
+
 void add_status(Command &root) {
   root.command("status", "Print the generator's switches, violation flag and data-buffer word")
       ->on_run([] {
@@ -54,7 +60,7 @@ void add_control(Command &root) {
   rf->on_parse([=]() -> Step {
     if (!use->given() && !div->given()) rf->fail("give STATE, --div or both");
     int s = rf->state_or_keep(use);
-    int d = div->given() ? static_cast<int>(rf->number(div, 0, 63)) : -1;
+    int d = number_or_keep(rf, div, 0, 63);
     return [s, d] { EvgSetRFInput(eg, s, d); };
   });
 }
@@ -120,7 +126,7 @@ void add_seq(Command &root) {
     int en = *enable ? 1 : *disable ? 0 : -1;
     int s = ctl->state_or_keep(single);
     int rc = ctl->state_or_keep(recycle);
-    int t = trigsel->given() ? static_cast<int>(ctl->number(trigsel, 0, 31)) : -1;
+    int t = number_or_keep(ctl, trigsel, 0, 31);
     if (en < 0 && s < 0 && rc < 0 && !*reset && t < 0)
       ctl->fail("give --enable, --disable, --single, --recycle, --reset or --trigsel");
     int rs = *reset;
@@ -171,7 +177,7 @@ void add_mapping(Command &root) {
   tset->on_parse([=]() -> Step {
     int t = static_cast<int>(tset->number(tnum, 0, 7));
     if (!code->given() && !ten->given()) tset->fail("give --code, --enable or both");
-    int c = code->given() ? static_cast<int>(tset->number(code, 0, 255)) : -1;
+    int c = number_or_keep(tset, code, 0, 255);
     int e = tset->state_or_keep(ten);
     return [=] { EvgSetTriggerEvent(eg, t, c, e); };
   });
@@ -187,8 +193,8 @@ void add_mapping(Command &root) {
   const Value *udbus = uset->option("--dbus", "DBus bit, 0..7");
   uset->on_parse([=]() -> Step {
     int u = static_cast<int>(uset->number(unum, 0, 15));
-    int t = utrig->given() ? static_cast<int>(uset->number(utrig, 0, 15)) : -1;
-    int d = udbus->given() ? static_cast<int>(uset->number(udbus, 0, 7)) : -1;
+    int t = number_or_keep(uset, utrig, 0, 15);
+    int d = number_or_keep(uset, udbus, 0, 7);
     return [=] { EvgSetUnivinMap(eg, u, t, d); };
   });
   univin->command("dump", "Print the mapping of inputs 0..9")->on_run([] { EvgUnivinDump(eg); });
