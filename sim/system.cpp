@@ -60,9 +60,18 @@ void System::distribute_dbuf(const std::uint8_t *data, std::size_t size) {
     static_cast<Evr &>(*boards_[i]).dbuf_rx.deliver(data, size);
 }
 
+// One catch-up runs at most kMaxCatchUp ticks of board time. When the boards
+// have more to do than the host can keep up with (a counter firing every
+// tick, say), board time falls behind the wall clock instead of the model
+// lock being held ever longer: the backlog is dropped from the wall clock's
+// origin, nothing the boards do is skipped, and the program keeps running.
 void System::catch_up() {
   constexpr std::uint64_t kNsPerTick = 1000000000u / TICKS_PER_SECOND;  // 8 ns at 125 MHz
-  clock.run_until((monotonic_ns() - wall_start_ns_) / kNsPerTick);
+  constexpr std::uint64_t kMaxCatchUp = TICKS_PER_SECOND / 1000;        // 1 ms
+  const std::uint64_t wall = (monotonic_ns() - wall_start_ns_) / kNsPerTick;
+  const std::uint64_t limit = now() + kMaxCatchUp;
+  if (wall > limit) wall_start_ns_ += (wall - limit) * kNsPerTick;
+  clock.run_until(wall > limit ? limit : wall);
 }
 
 System *current_system() { return the_system; }

@@ -241,3 +241,14 @@ TEST(ToolsOnSim, BoardRefusalsExit1) {
 }
 
 }  // namespace
+
+// A counter firing every tick gives the boards more work than the host can do
+// in real time: board time falls behind the wall clock, but the program still
+// runs to its end (it used to stall in the model for good).
+TEST(ToolsOnSim, BoardsBusierThanTheHostDoNotStallTheProgram) {
+  Result r = on_sim(EVG,
+                    "enable on + trigger set 0 --code 0x10 --enable on + mxc set 0 --presc 1 "
+                    "--trig 0 + wait 200 + mxc dump");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(lines_match(r.out, {"MXC0 Prescaler 00000001 \\(1\\) Trig 00000001 State [01]"}));
+}
