@@ -1,7 +1,9 @@
 // Opening and closing a board: the device node, its register window, and the
 // record through which Close finds the window that Open mapped.
 //
-// The record is a table indexed by descriptor. A descriptor belongs to one
+// The record is a table indexed by descriptor, each slot holding the window's
+// address with its length in the low bits (windows are page aligned), so that
+// Close releases exactly what Open mapped, whichever board's Close is called. A descriptor belongs to one
 // board from Open to Close, so threads working on different boards never
 // touch the same slot; slots live in chunks that are allocated on first use
 // and published with one atomic exchange, and no lock is ever taken.
@@ -11,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 
 #include <fcntl.h>
@@ -26,7 +29,11 @@ constexpr int kChunkBits = 10;
 constexpr int kChunkSize = 1 << kChunkBits;
 constexpr int kChunks = 4096;  // descriptors 0 .. 4 Mi - 1
 
-using Slot = std::atomic<void *>;
+constexpr std::size_t kLengthUnit = 0x8000;  // both windows are multiples of it
+static_assert(EVG_WINDOW % kLengthUnit == 0 && EVR_WINDOW % kLengthUnit == 0);
+static_assert(EVG_WINDOW / kLengthUnit < 4096);  // fits below the page offset
+
+using Slot = std::atomic<std::uintptr_t>;
 inline std::atomic<Slot *> chunks[kChunks];
 
 // The slot for fd, or null when fd is out of the table (or, with create,
@@ -36,7 +43,7 @@ inline Slot *slot(int fd, bool create) {
   std::atomic<Slot *> &c = chunks[fd >> kChunkBits];
   Slot *chunk = c.load(std::memory_order_acquire);
   if (!chunk && create) {
-    // Zeroed memory is a chunk of empty slots (null atomic pointers).
+    // Zeroed memory is a chunk of empty slots.
     Slot *fresh = static_cast<Slot *>(std::calloc(kChunkSize, sizeof(Slot)));
     if (!fresh) return nullptr;
     if (c.compare_exchange_strong(chunk, fresh, std::memory_order_acq_rel)) {
@@ -69,15 +76,18 @@ int open_board(volatile Regs **out, const char *device_name, std::size_t len) {
     errno = ENOMEM;
     return -1;
   }
-  s->store(win, std::memory_order_release);
+  s->store(reinterpret_cast<std::uintptr_t>(win) | len / kLengthUnit, std::memory_order_release);
   return fd;
 }
 
 // Releases the window Open mapped for fd (if any), then closes fd. The slot
 // is emptied before close, after which the number may be handed out again.
-inline int close_board(int fd, std::size_t len) {
+inline int close_board(int fd) {
   if (Slot *s = slot(fd, false)) {
-    if (void *win = s->exchange(nullptr, std::memory_order_acq_rel)) ::munmap(win, len);
+    if (const std::uintptr_t rec = s->exchange(0, std::memory_order_acq_rel)) {
+      constexpr std::uintptr_t kPageOffset = 0xFFF;
+      ::munmap(reinterpret_cast<void *>(rec & ~kPageOffset), (rec & kPageOffset) * kLengthUnit);
+    }
   }
   return ::close(fd);
 }

@@ -62,7 +62,7 @@ ZELT_API int EvgOpen(volatile ZeltEgRegs **pEg, const char *device_name) {
   return window::open_board(pEg, device_name, window::EVG_WINDOW);
 }
 
-ZELT_API int EvgClose(int fd) { return window::close_board(fd, window::EVG_WINDOW); }
+ZELT_API int EvgClose(int fd) { return window::close_board(fd); }
 
 // ---- Data buffer transmitter ----------------------------------------------
 

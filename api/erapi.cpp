@@ -82,7 +82,7 @@ ZELT_API int EvrOpen(volatile ZeltErRegs **pEr, const char *device_name) {
   return window::open_board(pEr, device_name, window::EVR_WINDOW);
 }
 
-ZELT_API int EvrClose(int fd) { return window::close_board(fd, window::EVR_WINDOW); }
+ZELT_API int EvrClose(int fd) { return window::close_board(fd); }
 
 // ---- Data buffer transmitter ----------------------------------------------
 

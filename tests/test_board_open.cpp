@@ -156,3 +156,28 @@ TEST(BoardOpen, ConcurrentOpenCloseOfDifferentBoards) {
 }
 
 TEST(DebugSwitch, StartsAtOne) { EXPECT_EQ(erapiDebug, 1u); }
+
+// Close releases the window its Open mapped, even through the other board's
+// Close: a generator's 64 KiB release on a receiver's 32 KiB window would
+// also unmap whatever lies behind it.
+TEST(BoardOpen, CloseReleasesExactlyTheWindowOpenMapped) {
+  NodeFile node(0x8000);
+  // New mappings are placed just below the last one: the window should land
+  // right in front of this page.
+  char *behind = static_cast<char *>(
+      mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(behind, MAP_FAILED);
+  behind[0] = 42;
+  volatile ZeltErRegs *er = nullptr;
+  const int fd = EvrOpen(&er, node.path());
+  ASSERT_GE(fd, 0);
+  if (reinterpret_cast<volatile char *>(er) + 0x8000 != behind) {
+    EvrClose(fd);
+    munmap(behind, 4096);
+    GTEST_SKIP() << "the window did not land in front of the test's page";
+  }
+  EXPECT_EQ(EvgClose(fd), 0);
+  EXPECT_FALSE(mapped(node.path()));
+  EXPECT_EQ(behind[0], 42);  // still mapped
+  munmap(behind, 4096);
+}
