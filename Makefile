@@ -3,8 +3,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+FUZZ_TIME ?= 60
 
-.PHONY: all deps configure build quiet-build test demo bench package clean
+.PHONY: all deps configure build quiet-build test demo bench check-sanitize fuzz package clean
 
 all: build
 
@@ -33,6 +34,15 @@ demo: quiet-build
 bench: build
 	@bench/ops/run-bench $(BUILD)
 	@$(BUILD)/bench/bench_sim
+
+# The suite under AddressSanitizer and UndefinedBehaviorSanitizer, the
+# concurrency tests under ThreadSanitizer (build-asan, build-tsan).
+check-sanitize:
+	@JOBS=$(JOBS) ./scripts/check-sanitize
+
+# Every operation fuzzed on the simulated boards for FUZZ_TIME seconds.
+fuzz:
+	@FUZZ_TIME=$(FUZZ_TIME) JOBS=$(JOBS) ./scripts/fuzz
 
 # A Debian package of the library, headers, simulator, tools and examples.
 package: build

@@ -4,6 +4,8 @@
 // a buffer the receiver flags bad is still copied out but reported as -1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -48,7 +50,7 @@ class DataBuffer : public TimingSystem {
   }
 
   static void expect_received(const std::vector<char> &out, const std::vector<char> &sent) {
-    ASSERT_EQ(std::memcmp(out.data(), sent.data(), sent.size()), 0);
+    ASSERT_TRUE(std::equal(sent.begin(), sent.end(), out.begin()));
     for (std::size_t i = sent.size(); i < out.size(); ++i)
       ASSERT_EQ(out[i], kUntouched) << "byte " << i << " written past the buffer";
   }
