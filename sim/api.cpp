@@ -156,6 +156,11 @@ int tx_count(int n) {
   return receiver(n).dbuf_tx.sent();
 }
 
+int irq_acks(int fd) {
+  ModelLock lock;
+  return driver::acks(fd);
+}
+
 void set_input(const std::string &name, char group, int n, int level) {
   ModelLock lock;
   board(name).set_input(group, n, level != 0);

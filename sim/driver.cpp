@@ -29,6 +29,7 @@ struct Descriptor {
   int flags = 0;    // status flags as F_SETFL left them
   pid_t owner = 0;  // F_SETOWN
   bool armed = true;
+  int acks = 0;     // EVR_IRQ_HANDLED requests received
 };
 
 constexpr int kDescriptors = 256;
@@ -157,6 +158,11 @@ void deliver_interrupts(System &sys) {
   }
 }
 
+int acks(int fd) {
+  const Descriptor *d = find_board_fd(fd);
+  return d ? d->acks : -1;
+}
+
 }  // namespace zelt::sim::driver
 
 // ---- The interposed calls -----------------------------------------------------
@@ -248,6 +254,7 @@ ZELT_SIM_EXPORT int ioctl(int fd, unsigned long request, ...) noexcept {
       System *sys = current_system();
       if (request == EVR_IRQ_HANDLED && d->board > 0 && sys) {
         d->armed = true;  // a request still pending raises again
+        ++d->acks;
         sys->interrupts_changed();
         return 0;
       }

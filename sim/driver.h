@@ -18,6 +18,9 @@ constexpr const char *NODE_DIR = "/dev/zelt-sim/";
 // interrupt; sending disarms the descriptor until EVR_IRQ_HANDLED.
 void deliver_interrupts(System &sys);
 
+// EVR_IRQ_HANDLED requests received on a board descriptor; -1 if fd is none.
+int acks(int fd);
+
 }  // namespace driver
 }  // namespace zelt::sim
 

@@ -91,6 +91,10 @@ void set_rx_error(int receiver, bool on);
 std::vector<std::uint8_t> tx_buffer(int receiver);
 int tx_count(int receiver);
 
+// EVR_IRQ_HANDLED requests the driver has received on board descriptor fd
+// since it was opened; -1 when fd is not an open board descriptor.
+int irq_acks(int fd);
+
 // Drives input n of a group of a board to a level (0 or 1). The board acts
 // on it where its model gives that input a meaning.
 void set_input(const std::string &board, char group, int n, int level);

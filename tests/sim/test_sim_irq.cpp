@@ -52,6 +52,15 @@ class Interrupts : public simt::Boards {
 
 }  // namespace
 
+TEST_F(Interrupts, AssigningTheHandlerSendsOneAcknowledge) {
+  EXPECT_EQ(sim::irq_acks(evr_fds[0]), 0);
+  arm(count);
+  EXPECT_EQ(sim::irq_acks(evr_fds[0]), 1);
+  EvrIrqHandled(evr_fds[0]);
+  EXPECT_EQ(sim::irq_acks(evr_fds[0]), 2);
+  EXPECT_EQ(sim::irq_acks(-1), -1);
+}
+
 TEST_F(Interrupts, SigioOnceUntilAcknowledgedAndAgainWhilePending) {
   arm(count);
   EXPECT_EQ(signals, 0);
