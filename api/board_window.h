@@ -3,10 +3,10 @@
 //
 // The record is a table indexed by descriptor, each slot holding the window's
 // address with its length in the low bits (windows are page aligned), so that
-// Close releases exactly what Open mapped, whichever board's Close is called. A descriptor belongs to one
-// board from Open to Close, so threads working on different boards never
-// touch the same slot; slots live in chunks that are allocated on first use
-// and published with one atomic exchange, and no lock is ever taken.
+// Close releases exactly what Open mapped, whichever board's Close is called. A descriptor belongs
+// to one board from Open to Close, so threads working on different boards never touch the same
+// slot; slots live in chunks that are allocated on first use and published with one atomic
+// exchange, and no lock is ever taken.
 #ifndef ZELT_BOARD_WINDOW_H
 #define ZELT_BOARD_WINDOW_H
 

@@ -85,7 +85,8 @@ ZELT_API int EvgGetEnable(volatile ZeltEgRegs *pEg) {
 }
 
 ZELT_API int EvgEnable(volatile ZeltEgRegs *pEg, int state) {
-  reg::modify32(pEg->Control, [&](std::uint32_t c) { return reg::with_flag(c, ctrl::MASTEREN, state); });
+  reg::modify32(pEg->Control,
+                [&](std::uint32_t c) { return reg::with_flag(c, ctrl::MASTEREN, state); });
   return EvgGetEnable(pEg);
 }
 
@@ -95,7 +96,8 @@ ZELT_API int EvgRxGetEnable(volatile ZeltEgRegs *pEg) {
 }
 
 ZELT_API int EvgRxEnable(volatile ZeltEgRegs *pEg, int state) {
-  reg::modify32(pEg->Control, [&](std::uint32_t c) { return reg::with_flag(c, ctrl::RXDIS, !state); });
+  reg::modify32(pEg->Control,
+                [&](std::uint32_t c) { return reg::with_flag(c, ctrl::RXDIS, !state); });
   return EvgRxGetEnable(pEg);
 }
 
@@ -160,7 +162,8 @@ ZELT_API int EvgSetACInput(volatile ZeltEgRegs *pEg, int bypass, int sync, int d
     w = reg::with_tristate(w, ac::SYNCMXC7, sync);
     if (in_span(div, 1, 255))
       w = reg::with_field(w, ac::DIVIDER, static_cast<std::uint32_t>(div) << ac::DIVIDER_SHIFT);
-    if (in_span(delay, 1, 255)) w = reg::with_field(w, ac::DELAY, static_cast<std::uint32_t>(delay));
+    if (in_span(delay, 1, 255))
+      w = reg::with_field(w, ac::DELAY, static_cast<std::uint32_t>(delay));
     return w;
   });
   return 0;
@@ -220,7 +223,8 @@ ZELT_API void EvgMXCDump(volatile ZeltEgRegs *pEg) {
 ZELT_API int EvgSetTriggerEvent(volatile ZeltEgRegs *pEg, int trigger, int code, int enable) {
   if (!reg::within(trigger, trig::TRIGGERS - 1)) return -1;
   reg::modify32(pEg->EventTrigger[trigger], [&](std::uint32_t w) {
-    if (reg::within(code, LAST_CODE)) w = reg::with_field(w, trig::CODE, static_cast<std::uint32_t>(code));
+    if (reg::within(code, LAST_CODE))
+      w = reg::with_field(w, trig::CODE, static_cast<std::uint32_t>(code));
     return reg::with_tristate(w, trig::TRIGENA, enable);
   });
   return 0;
@@ -237,7 +241,8 @@ ZELT_API void EvgTriggerEventDump(volatile ZeltEgRegs *pEg) {
 // The input's whole map is replaced: at most one trigger event and one bus
 // bit; negative trig or dbus leaves that part empty.
 ZELT_API int EvgSetUnivinMap(volatile ZeltEgRegs *pEg, int univ, int trig, int dbus) {
-  if (!reg::within(univ, univin::INPUTS - 1) || trig >= TRIGGER_EVENTS || dbus >= dbus::BITS) return -1;
+  if (!reg::within(univ, univin::INPUTS - 1) || trig >= TRIGGER_EVENTS || dbus >= dbus::BITS)
+    return -1;
   std::uint32_t w = one_bit(trig);
   if (dbus >= 0) w |= std::uint32_t{1} << (univin::DBUSMAP_SHIFT + dbus);
   write32(pEg->UnivInMap[univ], w);
@@ -247,7 +252,8 @@ ZELT_API int EvgSetUnivinMap(volatile ZeltEgRegs *pEg, int univ, int trig, int d
 ZELT_API void EvgUnivinDump(volatile ZeltEgRegs *pEg) {
   for (int n = 0; n < univin::DUMPED; ++n) {
     const std::uint32_t trigmap = read32(pEg->UnivInMap[n]) & univin::TRIGMAP;
-    const std::uint32_t busmap = (read32(pEg->UnivInMap[n]) & univin::DBUSMAP) >> univin::DBUSMAP_SHIFT;
+    const std::uint32_t busmap =
+        (read32(pEg->UnivInMap[n]) & univin::DBUSMAP) >> univin::DBUSMAP_SHIFT;
     std::printf("UnivIn%d Mapped to Trig %08x, DBus %02x\n", n, trigmap, busmap);
   }
 }
@@ -258,7 +264,8 @@ ZELT_API int EvgSetDBusMap(volatile ZeltEgRegs *pEg, int dbus, int map) {
   if (!reg::within(dbus, dbus::BITS - 1) || !reg::within(map, dbus::SOURCE)) return -1;
   const int s = dbus::FIELD_BITS * dbus;
   reg::modify32(pEg->DBusMap, [&](std::uint32_t w) { return w & ~(dbus::SOURCE << s); });
-  reg::modify32(pEg->DBusMap, [&](std::uint32_t w) { return w | static_cast<std::uint32_t>(map) << s; });
+  reg::modify32(pEg->DBusMap,
+                [&](std::uint32_t w) { return w | static_cast<std::uint32_t>(map) << s; });
   return 0;
 }
 
@@ -302,8 +309,8 @@ ZELT_API int EvgSetSeqRamEvent(volatile ZeltEgRegs *pEg, int ram, int pos, unsig
 
 // Enable and disable are requests, each its own bit: enable 0 writes SEQDIS,
 // 1 writes SEQEN, other values neither. reset acts on exactly 1.
-ZELT_API int EvgSeqRamControl(volatile ZeltEgRegs *pEg, int ram, int enable, int single, int recycle,
-                              int reset, int trigsel) {
+ZELT_API int EvgSeqRamControl(volatile ZeltEgRegs *pEg, int ram, int enable, int single,
+                              int recycle, int reset, int trigsel) {
   if (!reg::within(ram, seq::RAMS - 1)) return -1;
   reg::modify32(pEg->SeqRamControl[ram], [&](std::uint32_t w) {
     if (enable == 0) w |= seq::SEQDIS;
@@ -311,7 +318,8 @@ ZELT_API int EvgSeqRamControl(volatile ZeltEgRegs *pEg, int ram, int enable, int
     w = reg::with_tristate(w, seq::SINGLE, single);
     w = reg::with_tristate(w, seq::RECYCLE, recycle);
     if (reset == 1) w |= seq::SEQRST;
-    if (reg::within(trigsel, seq::TRIGSEL)) w = reg::with_field(w, seq::TRIGSEL, static_cast<std::uint32_t>(trigsel));
+    if (reg::within(trigsel, seq::TRIGSEL))
+      w = reg::with_field(w, seq::TRIGSEL, static_cast<std::uint32_t>(trigsel));
     return w;
   });
   return 0;
@@ -353,7 +361,8 @@ ZELT_API int EvgEvanGetEnable(volatile ZeltEgRegs *pEg) {
 }
 
 ZELT_API int EvgEvanEnable(volatile ZeltEgRegs *pEg, int state) {
-  reg::modify32(pEg->EvanControl, [&](std::uint32_t w) { return reg::with_flag(w, evan::EVANENA, state); });
+  reg::modify32(pEg->EvanControl,
+                [&](std::uint32_t w) { return reg::with_flag(w, evan::EVANENA, state); });
   return EvgEvanGetEnable(pEg);
 }
 

@@ -105,7 +105,8 @@ ZELT_API int EvrGetEnable(volatile ZeltErRegs *pEr) {
 }
 
 ZELT_API int EvrEnable(volatile ZeltErRegs *pEr, int state) {
-  reg::modify32(pEr->Control, [&](std::uint32_t c) { return reg::with_flag(c, ctrl::MSEN, state); });
+  reg::modify32(pEr->Control,
+                [&](std::uint32_t c) { return reg::with_flag(c, ctrl::MSEN, state); });
   return EvrGetEnable(pEr);
 }
 
@@ -120,12 +121,14 @@ ZELT_API int EvrGetEventForwarding(volatile ZeltErRegs *pEr) {
 }
 
 ZELT_API int EvrEnableEventForwarding(volatile ZeltErRegs *pEr, int enable) {
-  reg::modify32(pEr->Control, [&](std::uint32_t c) { return reg::with_flag(c, ctrl::FWD, enable); });
+  reg::modify32(pEr->Control,
+                [&](std::uint32_t c) { return reg::with_flag(c, ctrl::FWD, enable); });
   return EvrGetEventForwarding(pEr);
 }
 
 ZELT_API int EvrGetFormFactor(volatile ZeltErRegs *pEr) {
-  return static_cast<int>((read32(pEr->FPGAVersion) >> version::FORMFACTOR_SHIFT) & version::FORMFACTOR);
+  return static_cast<int>((read32(pEr->FPGAVersion) >> version::FORMFACTOR_SHIFT) &
+                          version::FORMFACTOR);
 }
 
 ZELT_API int EvrSetFracDiv(volatile ZeltErRegs *pEr, int fracdiv) {
@@ -133,7 +136,9 @@ ZELT_API int EvrSetFracDiv(volatile ZeltErRegs *pEr, int fracdiv) {
   return static_cast<int>(read32(pEr->FracDiv));
 }
 
-ZELT_API int EvrGetFracDiv(volatile ZeltErRegs *pEr) { return static_cast<int>(read32(pEr->FracDiv)); }
+ZELT_API int EvrGetFracDiv(volatile ZeltErRegs *pEr) {
+  return static_cast<int>(read32(pEr->FracDiv));
+}
 
 namespace {
 
@@ -151,10 +156,10 @@ void print_bits(std::uint32_t v, const BitName (&names)[N], const char *fmt = "%
 }
 
 constexpr BitName kStatusNames[] = {{status::LEGVIO, "LEGVIO"}, {status::FIFOSTOP, "FIFOSTOP"}};
-constexpr BitName kControlNames[] = {
-    {ctrl::MSEN, "MSEN"},     {ctrl::FWD, "FWD"},       {ctrl::TXLP, "TXLP"},
-    {ctrl::RXLP, "RXLP"},     {ctrl::DSDBUS, "DSDBUS"}, {ctrl::MAPENA, "MAPENA"},
-    {ctrl::MAPSEL, "MAPSEL"}};
+constexpr BitName kControlNames[] = {{ctrl::MSEN, "MSEN"},     {ctrl::FWD, "FWD"},
+                                     {ctrl::TXLP, "TXLP"},     {ctrl::RXLP, "RXLP"},
+                                     {ctrl::DSDBUS, "DSDBUS"}, {ctrl::MAPENA, "MAPENA"},
+                                     {ctrl::MAPSEL, "MAPSEL"}};
 constexpr BitName kIrqNames[] = {{irq::IRQEN, "IRQEN"}, {irq::DBUF, "DBUF"}, {irq::PULSE, "PULSE"},
                                  {irq::EVENT, "EVENT"}, {irq::HB, "HB"},     {irq::FF, "FF"},
                                  {irq::VIO, "VIO"}};
@@ -228,9 +233,9 @@ int edit_pulse_map(volatile ZeltErRegs *pEr, int ram, int code, int trig, int se
 }
 
 constexpr BitName kIntEventNames[] = {
-    {intev::SAVE, "SAVE"},       {intev::LTS, "LTS"},     {intev::LED, "LED"},
+    {intev::SAVE, "SAVE"},       {intev::LTS, "LTS"},           {intev::LED, "LED"},
     {intev::FWD, "FWD"},         {intev::STOPFIFO, "STOPFIFO"}, {intev::HB, "HB"},
-    {intev::RESPRSC, "RESPRSC"}, {intev::RESTS, "RESTS"}, {intev::TSCLK, "TSCLK"},
+    {intev::RESPRSC, "RESPRSC"}, {intev::RESTS, "RESTS"},       {intev::TSCLK, "TSCLK"},
     {intev::SEC1, "SEC1"},       {intev::SEC0, "SEC0"}};
 
 }  // namespace
@@ -589,9 +594,9 @@ ZELT_API int EvrSetBackEvent(volatile ZeltErRegs *pEr, int ttlin, int code, int 
 ZELT_API int EvrSetBackDBus(volatile ZeltErRegs *pEr, int ttlin, int dbus) {
   if (!reg::within(ttlin, kInputs - 1) || !reg::within(dbus, kCodeMax)) return -1;
   const std::uint32_t w = read32(pEr->FPInMap[ttlin]);
-  return write_checked(pEr->FPInMap[ttlin],
-                       reg::with_field(w, fpin::BACKDBUS,
-                                       static_cast<std::uint32_t>(dbus) << fpin::BACKDBUS_SHIFT));
+  return write_checked(
+      pEr->FPInMap[ttlin],
+      reg::with_field(w, fpin::BACKDBUS, static_cast<std::uint32_t>(dbus) << fpin::BACKDBUS_SHIFT));
 }
 
 // The counters reset while DiagReset holds ones and count again once it is 0.

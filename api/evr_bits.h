@@ -66,7 +66,7 @@ constexpr std::uint32_t ENA = 0x00000001;
 constexpr int COUNT = 32;
 }  // namespace pulse
 
-namespace rx {  // DataBufControl (receive)
+namespace rx {                                // DataBufControl (receive)
 constexpr std::uint32_t RXSIZE = 0x00000FFF;  // 12 bits: a full buffer is 0x800
 constexpr std::uint32_t RXMODE = 0x00001000;
 constexpr std::uint32_t RXERR = 0x00002000;
@@ -86,11 +86,11 @@ constexpr std::uint32_t BACKEN = 0x02000000;
 
 namespace gpio {  // GPIOOut lines of the two universal delay modules
 constexpr std::uint32_t DIR_OUTPUTS = 0x000000FF;  // GPIODir: lines 0-7 out
-constexpr int MODULE_SHIFT = 4;                     // module 1 = module 0 << 4
+constexpr int MODULE_SHIFT = 4;                    // module 1 = module 0 << 4
 constexpr std::uint32_t DIN = 0x00000001;
 constexpr std::uint32_t SCLK = 0x00000002;
 constexpr std::uint32_t LCLK = 0x00000004;
-constexpr std::uint32_t ENABLE_N = 0x00000008;  // active low
+constexpr std::uint32_t ENABLE_N = 0x00000008;      // active low
 constexpr std::uint32_t SERIAL_LINES = 0x00000077;  // din, sclk, lclk of both
 }  // namespace gpio
 

@@ -21,8 +21,10 @@ int boards_args(struct boards *b, int argc, char **argv) {
 static void cannot_open(const struct boards *b, const char *node) {
   fprintf(stderr, "%s: cannot open %s: %s\n", b->program, node, strerror(errno));
   if (strncmp(node, "/dev/zelt-sim/", 14) == 0)
-    fprintf(stderr, "The simulated boards exist only with the simulator preloaded:\n"
-                    "  LD_PRELOAD=build/sim/libzelt-sim.so %s\n", b->program);
+    fprintf(stderr,
+            "The simulated boards exist only with the simulator preloaded:\n"
+            "  LD_PRELOAD=build/sim/libzelt-sim.so %s\n",
+            b->program);
 }
 
 int boards_open(struct boards *b) {

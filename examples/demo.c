@@ -116,12 +116,8 @@ int main(int argc, char **argv) {
   int run, received = 0;
 
   switch (boards_args(&b, argc, argv)) {
-    case 1:
-      usage(stdout);
-      return 0;
-    case -1:
-      usage(stderr);
-      return 2;
+    case 1: usage(stdout); return 0;
+    case -1: usage(stderr); return 2;
   }
   if (boards_open(&b) < 0) return 1;
   printf("zelt-demo: generator %s, receiver %s\n", b.evg_node, b.evr_node);

@@ -25,14 +25,13 @@ int main(int argc, char **argv) {
 
   switch (boards_args(&b, argc, argv)) {
     case 1:
-      printf("Usage: road [EVG_NODE EVR_NODE]\n"
-             "Sends 0x%02x from software %d times and prints each event as the receiver\n"
-             "saw it. Default nodes: %s %s (run with the simulator preloaded).\n",
-             CODE, EVENTS, BOARDS_EVG_NODE, BOARDS_EVR_NODE);
+      printf(
+          "Usage: road [EVG_NODE EVR_NODE]\n"
+          "Sends 0x%02x from software %d times and prints each event as the receiver\n"
+          "saw it. Default nodes: %s %s (run with the simulator preloaded).\n",
+          CODE, EVENTS, BOARDS_EVG_NODE, BOARDS_EVR_NODE);
       return 0;
-    case -1:
-      fprintf(stderr, "Usage: road [EVG_NODE EVR_NODE]\n");
-      return 2;
+    case -1: fprintf(stderr, "Usage: road [EVG_NODE EVR_NODE]\n"); return 2;
   }
   if (boards_open(&b) < 0) return 1;
 

@@ -44,14 +44,13 @@ int main(int argc, char **argv) {
 
   switch (boards_args(&b, argc, argv)) {
     case 1:
-      printf("Usage: sequence [EVG_NODE EVR_NODE]\n"
-             "Plays a table of %d events from sequence RAM %d once and prints what the\n"
-             "receiver saved. Default nodes: %s %s (run with the simulator preloaded).\n",
-             ENTRIES, RAM, BOARDS_EVG_NODE, BOARDS_EVR_NODE);
+      printf(
+          "Usage: sequence [EVG_NODE EVR_NODE]\n"
+          "Plays a table of %d events from sequence RAM %d once and prints what the\n"
+          "receiver saved. Default nodes: %s %s (run with the simulator preloaded).\n",
+          ENTRIES, RAM, BOARDS_EVG_NODE, BOARDS_EVR_NODE);
       return 0;
-    case -1:
-      fprintf(stderr, "Usage: sequence [EVG_NODE EVR_NODE]\n");
-      return 2;
+    case -1: fprintf(stderr, "Usage: sequence [EVG_NODE EVR_NODE]\n"); return 2;
   }
   if (boards_open(&b) < 0) return 1;
 

@@ -53,7 +53,8 @@ void send_checked(Call &c, std::uint32_t ctrl, std::uint32_t window, SendFn send
   c.expect(a[0].offset == ctrl && a[0].dir == sim::Dir::Read, "the send reads its status first");
   for (std::size_t k = 0; k < words; ++k) {
     const sim::Access &w = a[1 + k];
-    c.expect(w.dir == sim::Dir::Write && w.offset == window + 4 * k, "the payload fills the window in order");
+    c.expect(w.dir == sim::Dir::Write && w.offset == window + 4 * k,
+             "the payload fills the window in order");
     unsigned char got[4];
     word_bytes(w.value, got);
     c.expect(std::memcmp(got, buf.get() + 4 * k, 4) == 0, "payload byte k lands in window byte k");
@@ -62,8 +63,9 @@ void send_checked(Call &c, std::uint32_t ctrl, std::uint32_t window, SendFn send
   c.expect(first.offset == ctrl && second.offset == ctrl && first.dir == sim::Dir::Write &&
                second.dir == sim::Dir::Write,
            "the send ends with two writes of the control word");
-  c.expect((first.value & tx::TXSIZE) == static_cast<std::uint32_t>(size) && (first.value & tx::TXENA) &&
-               !(first.value & tx::TXTRIG) && second.value == (first.value | tx::TXTRIG),
+  c.expect((first.value & tx::TXSIZE) == static_cast<std::uint32_t>(size) &&
+               (first.value & tx::TXENA) && !(first.value & tx::TXTRIG) &&
+               second.value == (first.value | tx::TXTRIG),
            "the control words carry the size, then the trigger");
 }
 
@@ -87,7 +89,8 @@ void get_dbuf_checked(Call &c) {
              "a refused copy leaves the caller's buffer untouched");
     return;
   }
-  c.expect(r == ((status & rx::RXERR) ? -1 : received), "the result is the size received, or -1 on RXERR");
+  c.expect(r == ((status & rx::RXERR) ? -1 : received),
+           "the result is the size received, or -1 on RXERR");
   const std::vector<sim::Access> &a = c.accesses();
   const std::size_t words = (static_cast<std::size_t>(received) + 3) / 4;
   c.expect(a.size() == words + 1, "the copy reads the status and each received word once");

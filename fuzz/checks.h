@@ -42,14 +42,17 @@ void record_checked(Call &c, const RecordRead &how, Get get) {
   Record before;
   std::memcpy(&before, rec.get(), sizeof before);
   const int r = get(rec.get());
-  c.only({{how.flag_off, how.flag_off + 4}, {how.code_off, how.code_off + 4},
-          {how.high_off, how.high_off + 4}, {how.low_off, how.low_off + 4}});
+  c.only({{how.flag_off, how.flag_off + 4},
+          {how.code_off, how.code_off + 4},
+          {how.high_off, how.high_off + 4},
+          {how.low_off, how.low_off + 4}});
   const std::vector<sim::Access> &a = c.accesses();
   c.expect(!a.empty() && a[0].offset == how.flag_off && a[0].dir == sim::Dir::Read,
            "the flag is read first");
   if (!(a[0].value & how.flag_bit)) {
     c.expect(r == -1 && a.size() == 1, "no record: -1 after the one flag read");
-    c.expect(std::memcmp(&before, rec.get(), sizeof before) == 0, "no record: the record is untouched");
+    c.expect(std::memcmp(&before, rec.get(), sizeof before) == 0,
+             "no record: the record is untouched");
     return;
   }
   c.expect(r == 0 && a.size() == 4, "a record: 0 after four reads");

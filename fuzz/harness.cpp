@@ -11,7 +11,8 @@
 namespace {
 
 void report() {
-  std::fprintf(stderr, "zelt-fuzz: %llu calls in %llu inputs\n", zfuzz::calls_made, zfuzz::inputs_run);
+  std::fprintf(stderr, "zelt-fuzz: %llu calls in %llu inputs\n", zfuzz::calls_made,
+               zfuzz::inputs_run);
 }
 
 }  // namespace

@@ -23,12 +23,14 @@ namespace zfuzz {
 constexpr std::uint8_t kEdgeTag = 0x80;
 constexpr std::uint8_t kRawTag = 0xEF;
 
-constexpr int kEdges[] = {
-    INT_MIN, INT_MAX, INT_MIN + 1, INT_MAX - 1, -32768, -65536, -255, -256, -257, -2047, -2048, -2049,
-    128, 254, 255, 256, 257, 511, 512, 1023, 1024, 1025, 2044, 2047, 2048, 2049, 2052, 4095, 4096,
-    0x00005800, 0x00006FFF, 0xC00, 0x7FFF, 0x8000, 0xFFFF, 0x10000, 0x12345, 0x00FFFFFF, 0x01000000,
-    0x40000000, 0x3FFFFFFF, 0x0F000000, 0x7F7F7F7F, 0x55555555, 0x2AAAAAAA, 0x00110000,
-    0x00005010, 0x00001000};
+constexpr int kEdges[] = {INT_MIN,    INT_MAX,    INT_MIN + 1, INT_MAX - 1, -32768,     -65536,
+                          -255,       -256,       -257,        -2047,       -2048,      -2049,
+                          128,        254,        255,         256,         257,        511,
+                          512,        1023,       1024,        1025,        2044,       2047,
+                          2048,       2049,       2052,        4095,        4096,       0x00005800,
+                          0x00006FFF, 0xC00,      0x7FFF,      0x8000,      0xFFFF,     0x10000,
+                          0x12345,    0x00FFFFFF, 0x01000000,  0x40000000,  0x3FFFFFFF, 0x0F000000,
+                          0x7F7F7F7F, 0x55555555, 0x2AAAAAAA,  0x00110000,  0x00005010, 0x00001000};
 static_assert(sizeof kEdges / sizeof kEdges[0] == 0x30);
 
 class Input {
@@ -63,11 +65,13 @@ class Writer {
   }
   Writer &arg(int v) {
     const auto tag = static_cast<std::uint8_t>(v);
-    if (v >= -128 && v <= 127 && (tag < kEdgeTag || tag >= kEdgeTag + 0x30) && tag != kRawTag) return byte(tag);
+    if (v >= -128 && v <= 127 && (tag < kEdgeTag || tag >= kEdgeTag + 0x30) && tag != kRawTag)
+      return byte(tag);
     for (std::size_t i = 0; i < sizeof kEdges / sizeof kEdges[0]; ++i)
       if (kEdges[i] == v) return byte(static_cast<std::uint8_t>(kEdgeTag + i));
     byte(kRawTag);
-    for (int i = 0; i < 4; ++i) byte(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+      byte(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
     return *this;
   }
   const std::vector<std::uint8_t> &bytes() const { return bytes_; }

@@ -14,8 +14,8 @@ namespace zfuzz {
 namespace {
 
 const std::string &path(std::uint8_t pick) {
-  static const std::string paths[] = {sim::evg_path(),     sim::evr_path(0),     sim::evr_path(1),
-                                      sim::evr_path(2),    "/dev/zelt-sim/evg1", "/dev/null",
+  static const std::string paths[] = {sim::evg_path(),    sim::evr_path(0),     sim::evr_path(1),
+                                      sim::evr_path(2),   "/dev/zelt-sim/evg1", "/dev/null",
                                       "/nonexistent/zelt"};
   return paths[pick % (sizeof paths / sizeof paths[0])];
 }
@@ -53,10 +53,10 @@ namespace {
 
 // Registers whose contents steer the operations: status words, flags,
 // buffer controls, the Evan state.
-constexpr std::uint32_t kEvgRegs[] = {0x004, 0x008, 0x018, 0x020, 0x060, 0x070, 0x074, 0x0050,
-                                      0x0010, 0x0024};
-constexpr std::uint32_t kEvrRegs[] = {0x000, 0x004, 0x008, 0x00C, 0x020, 0x024, 0x02C, 0x040,
-                                      0x080, 0x098, 0x0500, 0x0200, 0x0204};
+constexpr std::uint32_t kEvgRegs[] = {0x004, 0x008, 0x018,  0x020,  0x060,
+                                      0x070, 0x074, 0x0050, 0x0010, 0x0024};
+constexpr std::uint32_t kEvrRegs[] = {0x000, 0x004, 0x008, 0x00C,  0x020,  0x024, 0x02C,
+                                      0x040, 0x080, 0x098, 0x0500, 0x0200, 0x0204};
 
 const char *board_name(std::uint8_t pick) {
   static const char *names[] = {"evg0", "evr0", "evr1"};
@@ -88,7 +88,8 @@ const Op kSimOps[] = {
        const std::uint32_t off = offset(c, board[2] == 'g');
        sim::poke32(board, off, c.word());
      }},
-    {203, "set_irq_flag", Op::Any, [](Call &c) { sim::set_irq_flag(board_name(c.byte()), c.word()); }},
+    {203, "set_irq_flag", Op::Any,
+     [](Call &c) { sim::set_irq_flag(board_name(c.byte()), c.word()); }},
     {204, "erapiDebug", Op::Any, [](Call &c) { erapiDebug = c.word(); }},
     {205, "set_rx_error", Op::Any,
      [](Call &c) {

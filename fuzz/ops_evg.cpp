@@ -46,9 +46,10 @@ const Op kEvgOps[] = {
      }},
     {18, "EvgSendDBuf", Op::Evg,
      [](Call &c) {
-       send_checked(c, kDBufCtrl.begin, offsetof(ZeltEgRegs, Databuf), [](void *regs, const char *b, int n) {
-         return EvgSendDBuf(static_cast<volatile ZeltEgRegs *>(regs), b, n);
-       });
+       send_checked(c, kDBufCtrl.begin, offsetof(ZeltEgRegs, Databuf),
+                    [](void *regs, const char *b, int n) {
+                      return EvgSendDBuf(static_cast<volatile ZeltEgRegs *>(regs), b, n);
+                    });
      }},
 
     // Control and software events.
@@ -145,7 +146,8 @@ const Op kEvgOps[] = {
      [](Call &c) {
        const int mxc = c.arg();
        const int r = EvgSetMXCPrescaler(c.eg(), mxc, c.word());
-       c.setter(within(mxc, mxc::COUNTERS - 1), r, {element(kMXC, mxc::COUNTERS, static_cast<unsigned>(mxc))});
+       c.setter(within(mxc, mxc::COUNTERS - 1), r,
+                {element(kMXC, mxc::COUNTERS, static_cast<unsigned>(mxc))});
      }},
     {33, "EvgSetMxcTrigMap", Op::Evg,
      [](Call &c) {
@@ -194,8 +196,8 @@ const Op kEvgOps[] = {
     {40, "EvgSetDBusMap", Op::Evg,
      [](Call &c) {
        const int bit = c.arg(), map = c.arg();
-       c.setter(within(bit, dbus::BITS - 1) && within(map, dbus::SOURCE), EvgSetDBusMap(c.eg(), bit, map),
-                {ZF_EG(DBusMap)});
+       c.setter(within(bit, dbus::BITS - 1) && within(map, dbus::SOURCE),
+                EvgSetDBusMap(c.eg(), bit, map), {ZF_EG(DBusMap)});
      }},
     {41, "EvgDBusDump", Op::Evg,
      [](Call &c) {
@@ -217,13 +219,14 @@ const Op kEvgOps[] = {
        const unsigned ts = c.word();
        const int code = c.arg();
        const int r = EvgSetSeqRamEvent(c.eg(), ram, pos, ts, code);
-       const bool ok = within(ram, seq::RAMS - 1) && within(pos, seq::ENTRIES - 1) && within(code, LAST_CODE);
+       const bool ok =
+           within(ram, seq::RAMS - 1) && within(pos, seq::ENTRIES - 1) && within(code, LAST_CODE);
        c.setter(ok, r, {element(seq_ram(ram), seq::ENTRIES, static_cast<unsigned>(pos))});
      }},
     {44, "EvgSeqRamControl", Op::Evg,
      [](Call &c) {
-       const int ram = c.arg(), enable = c.arg(), single = c.arg(), recycle = c.arg(), reset = c.arg(),
-                 trigsel = c.arg();
+       const int ram = c.arg(), enable = c.arg(), single = c.arg(), recycle = c.arg(),
+                 reset = c.arg(), trigsel = c.arg();
        const int r = EvgSeqRamControl(c.eg(), ram, enable, single, recycle, reset, trigsel);
        c.setter(within(ram, seq::RAMS - 1), r, {seq_ctrl(ram)});
      }},
@@ -276,8 +279,8 @@ const Op kEvgOps[] = {
        volatile ZeltEgRegs *eg = c.eg();
        record_checked<EvanStruct>(
            c,
-           {kEvanControl, evan::EVANRST, offsetof(ZeltEgRegs, EvanCode), offsetof(ZeltEgRegs, EvanTimeH),
-            offsetof(ZeltEgRegs, EvanTimeL)},
+           {kEvanControl, evan::EVANRST, offsetof(ZeltEgRegs, EvanCode),
+            offsetof(ZeltEgRegs, EvanTimeH), offsetof(ZeltEgRegs, EvanTimeL)},
            [eg](EvanStruct *e) { return EvgEvanGetEvent(eg, e); });
      }},
 };

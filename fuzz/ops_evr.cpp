@@ -27,7 +27,9 @@ constexpr Span kFifo = {OFF(FIFOSeconds), OFF(FIFOEvent) + 4};
 constexpr int kRams = 2, kCodes = 256, kPulseCount = 32, kPrescalers = 64, kInputs = 16, kDiag = 32;
 
 Span map_ram(int ram) { return element(kMapRam, kRams, static_cast<std::uint32_t>(ram)); }
-Span entry(int ram, int code) { return element(map_ram(ram), kCodes, static_cast<std::uint32_t>(code)); }
+Span entry(int ram, int code) {
+  return element(map_ram(ram), kCodes, static_cast<std::uint32_t>(code));
+}
 Span int_event(int ram, int code) { return element(entry(ram, code), 4, 0); }
 Span pulse(int n) { return element(kPulses, kPulseCount, static_cast<std::uint32_t>(n)); }
 bool code_ok(int code) { return static_cast<unsigned>(code) - 1u <= 254u; }
@@ -45,8 +47,9 @@ void pulse_editor(Call &c, PulseEditor edit) {
   const int ram = c.arg(), code = c.arg(), trig = c.arg(), set = c.arg(), clear = c.arg();
   const int r = edit(c.er(), ram, code, trig, set, clear);
   const bool ok = within(ram, kRams - 1) && code_ok(code);
-  c.setter(ok, r, {element(entry(ram, code), 4, 1), element(entry(ram, code), 4, 2),
-                   element(entry(ram, code), 4, 3)});
+  c.setter(ok, r,
+           {element(entry(ram, code), 4, 1), element(entry(ram, code), 4, 2),
+            element(entry(ram, code), 4, 3)});
   // A word whose generator number is out of range is neither read nor written.
   if (ok) {
     const std::size_t touched = 2u * (within(trig, 31) + within(set, 31) + within(clear, 31));
@@ -60,8 +63,9 @@ void out_setter(Call &c, OutSetter set, Span maps, unsigned n) {
   const int r = set(c.er(), output, map);
   c.setter(within(output, n - 1), r, {element(maps, n, static_cast<unsigned>(output))});
   if (within(output, n - 1))
-    c.expect(c.accesses().size() == 1 && c.accesses()[0].value == (static_cast<unsigned>(map) & 0xFFFF),
-             "one 16-bit write of the low half of map");
+    c.expect(
+        c.accesses().size() == 1 && c.accesses()[0].value == (static_cast<unsigned>(map) & 0xFFFF),
+        "one 16-bit write of the low half of map");
 }
 
 using OutDump = void (*)(volatile ZeltErRegs *, int);
@@ -80,7 +84,8 @@ void input_checked(Call &c, bool accepted, int r, int ttlin) {
   const std::vector<sim::Access> &a = c.accesses();
   c.expect(a.size() == 3 && a[1].dir == sim::Dir::Write && a[2].dir == sim::Dir::Read,
            "read, write, read back");
-  c.expect(r == (a[2].value == a[1].value ? 0 : -1), "0 exactly when the word read back is the word written");
+  c.expect(r == (a[2].value == a[1].value ? 0 : -1),
+           "0 exactly when the word read back is the word written");
 }
 void input_editor(Call &c, InputEditor edit) {
   const int ttlin = c.arg(), code = c.arg(), enable = c.arg();
@@ -139,7 +144,8 @@ const Op kEvrOps[] = {
        c.only({kIrqFlag});
        c.expect(r == 0 || r == 1, "the violation flag reads 0 or 1");
        c.expect(c.accesses().size() == (clear && r ? 2u : 1u), "a write only to clear a set flag");
-       if (c.accesses().size() == 2) c.expect(c.accesses()[1].value == irq::VIO, "the clear writes VIO alone");
+       if (c.accesses().size() == 2)
+         c.expect(c.accesses()[1].value == irq::VIO, "the clear writes VIO alone");
      }},
     {86, "EvrEnableEventForwarding", Op::Evr,
      [](Call &c) {
@@ -158,7 +164,8 @@ const Op kEvrOps[] = {
        const int r = EvrGetFormFactor(c.er());
        c.only({ZF_ER(FPGAVersion)});
        c.expect(r >= 0 && r <= 15, "the form factor is 0..15");
-       c.expect(c.accesses().size() == 1 && static_cast<unsigned>(r) == (c.accesses()[0].value >> 24 & 0xF),
+       c.expect(c.accesses().size() == 1 &&
+                    static_cast<unsigned>(r) == (c.accesses()[0].value >> 24 & 0xF),
                 "the form factor is bits 27..24 of one read");
      }},
     {89, "EvrSetFracDiv", Op::Evr,
@@ -199,7 +206,8 @@ const Op kEvrOps[] = {
        const std::vector<sim::Access> &a = c.accesses();
        c.expect(a.size() == 2 && a[1].dir == sim::Dir::Write, "one read-modify-write of Control");
        c.expect(r == static_cast<int>(a[1].value), "the result is the Control word written");
-       c.expect(!!(a[1].value & ctrl::MAPSEL) == (ram == 1) && !!(a[1].value & ctrl::MAPENA) == (enable == 1),
+       c.expect(!!(a[1].value & ctrl::MAPSEL) == (ram == 1) &&
+                    !!(a[1].value & ctrl::MAPENA) == (enable == 1),
                 "MAPSEL selects the RAM, MAPENA only for enable 1");
      }},
     {94, "EvrSetPulseMap", Op::Evr, [](Call &c) { pulse_editor(c, EvrSetPulseMap); }},
@@ -250,8 +258,9 @@ const Op kEvrOps[] = {
     {107, "EvrGetFIFOEvent", Op::Evr,
      [](Call &c) {
        volatile ZeltErRegs *er = c.er();
-       record_checked<FIFOEvent>(c, {kIrqFlag.begin, irq::EVENT, OFF(FIFOEvent), OFF(FIFOSeconds), OFF(FIFOTimestamp)},
-                                 [er](FIFOEvent *fe) { return EvrGetFIFOEvent(er, fe); });
+       record_checked<FIFOEvent>(
+           c, {kIrqFlag.begin, irq::EVENT, OFF(FIFOEvent), OFF(FIFOSeconds), OFF(FIFOTimestamp)},
+           [er](FIFOEvent *fe) { return EvrGetFIFOEvent(er, fe); });
      }},
     {108, "EvrDumpFIFO", Op::Evr,
      [](Call &c) {
@@ -305,7 +314,8 @@ const Op kEvrOps[] = {
      [](Call &c) {
        const int n = c.arg();
        const unsigned presc = c.word(), delay = c.word(), width = c.word();
-       c.setter(within(n, kPulseCount - 1), EvrSetPulseParams(c.er(), n, presc, delay, width), {pulse(n)});
+       c.setter(within(n, kPulseCount - 1), EvrSetPulseParams(c.er(), n, presc, delay, width),
+                {pulse(n)});
      }},
     {116, "EvrSetPulseProperties", Op::Evr,
      [](Call &c) {
@@ -332,12 +342,18 @@ const Op kEvrOps[] = {
      }},
 
     // Output routing.
-    {119, "EvrSetFPOutMap", Op::Evr, [](Call &c) { out_setter(c, EvrSetFPOutMap, ZF_ER(FPOutMap), 32); }},
-    {120, "EvrSetUnivOutMap", Op::Evr, [](Call &c) { out_setter(c, EvrSetUnivOutMap, ZF_ER(UnivOutMap), 32); }},
-    {121, "EvrSetTBOutMap", Op::Evr, [](Call &c) { out_setter(c, EvrSetTBOutMap, ZF_ER(TBOutMap), 64); }},
-    {122, "EvrDumpFPOutMap", Op::Evr, [](Call &c) { out_dump(c, EvrDumpFPOutMap, ZF_ER(FPOutMap)); }},
-    {123, "EvrDumpUnivOutMap", Op::Evr, [](Call &c) { out_dump(c, EvrDumpUnivOutMap, ZF_ER(UnivOutMap)); }},
-    {124, "EvrDumpTBOutMap", Op::Evr, [](Call &c) { out_dump(c, EvrDumpTBOutMap, ZF_ER(TBOutMap)); }},
+    {119, "EvrSetFPOutMap", Op::Evr,
+     [](Call &c) { out_setter(c, EvrSetFPOutMap, ZF_ER(FPOutMap), 32); }},
+    {120, "EvrSetUnivOutMap", Op::Evr,
+     [](Call &c) { out_setter(c, EvrSetUnivOutMap, ZF_ER(UnivOutMap), 32); }},
+    {121, "EvrSetTBOutMap", Op::Evr,
+     [](Call &c) { out_setter(c, EvrSetTBOutMap, ZF_ER(TBOutMap), 64); }},
+    {122, "EvrDumpFPOutMap", Op::Evr,
+     [](Call &c) { out_dump(c, EvrDumpFPOutMap, ZF_ER(FPOutMap)); }},
+    {123, "EvrDumpUnivOutMap", Op::Evr,
+     [](Call &c) { out_dump(c, EvrDumpUnivOutMap, ZF_ER(UnivOutMap)); }},
+    {124, "EvrDumpTBOutMap", Op::Evr,
+     [](Call &c) { out_dump(c, EvrDumpTBOutMap, ZF_ER(TBOutMap)); }},
 
     // Interrupts. The handler only counts: a handler that touched a board
     // would put its accesses into the call it interrupted.
@@ -360,7 +376,8 @@ const Op kEvrOps[] = {
        c.only({kIrqFlag});
        c.read_back(r, kIrqFlag.begin);
        const std::vector<sim::Access> &a = c.accesses();
-       c.expect(a.size() == 2 && a[0].dir == sim::Dir::Write && a[0].value == static_cast<unsigned>(mask),
+       c.expect(a.size() == 2 && a[0].dir == sim::Dir::Write &&
+                    a[0].value == static_cast<unsigned>(mask),
                 "one plain write of the mask, then the read back");
      }},
     {128, "EvrSetPulseIrqMap", Op::Evr,
@@ -407,8 +424,8 @@ const Op kEvrOps[] = {
     {137, "EvrSetBackDBus", Op::Evr,
      [](Call &c) {
        const int ttlin = c.arg(), dbus = c.arg();
-       input_checked(c, within(ttlin, kInputs - 1) && within(dbus, 255), EvrSetBackDBus(c.er(), ttlin, dbus),
-                     ttlin);
+       input_checked(c, within(ttlin, kInputs - 1) && within(dbus, 255),
+                     EvrSetBackDBus(c.er(), ttlin, dbus), ttlin);
      }},
     {138, "EvrClearDiagCounters", Op::Evr,
      [](Call &c) {
@@ -439,7 +456,8 @@ const Op kEvrOps[] = {
     {141, "EvrUnivDlyEnable", Op::Evr,
      [](Call &c) {
        const int mod = c.arg(), enable = c.arg();
-       c.setter(within(mod, 1), EvrUnivDlyEnable(c.er(), mod, enable), {ZF_ER(GPIODir), ZF_ER(GPIOOut)});
+       c.setter(within(mod, 1), EvrUnivDlyEnable(c.er(), mod, enable),
+                {ZF_ER(GPIODir), ZF_ER(GPIOOut)});
      }},
     {142, "EvrUnivDlySetDelay", Op::Evr,
      [](Call &c) {

@@ -48,7 +48,8 @@ int write_seeds(const char *dir) {
   int n = 0;
   for (const zfuzz::Seed &s : zfuzz::seeds()) {
     std::ofstream out(fs::path(dir) / ("seed-" + s.name), std::ios::binary);
-    out.write(reinterpret_cast<const char *>(s.bytes.data()), static_cast<std::streamsize>(s.bytes.size()));
+    out.write(reinterpret_cast<const char *>(s.bytes.data()),
+              static_cast<std::streamsize>(s.bytes.size()));
     ++n;
   }
   std::fprintf(stderr, "%d seeds written to %s\n", n, dir);
@@ -78,7 +79,8 @@ int main(int argc, char **argv) {
   const std::vector<fs::path> files = inputs(argv + 1, argc - 1);
   for (const fs::path &p : files) {
     std::ifstream in(p, std::ios::binary);
-    const std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
     std::fprintf(stderr, "%s\n", p.filename().c_str());
     LLVMFuzzerTestOneInput(data.data(), data.size());
   }

@@ -21,7 +21,9 @@ constexpr std::size_t kShownAccesses = 40;
 
 // The register block a board's operations may reach: all of the generator's
 // window, and the receiver's structure, not the 8 KiB mapped after it.
-std::uint32_t block_size(Kind k) { return k == Kind::Evg ? sizeof(ZeltEgRegs) : sizeof(ZeltErRegs); }
+std::uint32_t block_size(Kind k) {
+  return k == Kind::Evg ? sizeof(ZeltEgRegs) : sizeof(ZeltErRegs);
+}
 
 // 16-bit accesses belong to the output maps alone, on both boards.
 constexpr Span kOutMaps = {0x400, 0x500};
@@ -83,7 +85,8 @@ void Call::fail(const std::string &what) {
 void Call::only(std::initializer_list<Span> spans) {
   for (const sim::Access &a : accesses()) {
     bool inside = false;
-    for (const Span &s : spans) inside = inside || (a.offset >= s.begin && a.offset + a.width / 8 <= s.end);
+    for (const Span &s : spans)
+      inside = inside || (a.offset >= s.begin && a.offset + a.width / 8 <= s.end);
     if (!inside) fail("access outside the operation's registers: " + sim::trace::line(a));
   }
 }
@@ -128,7 +131,8 @@ void Call::finish() {
   for (const sim::Access &a : accesses()) {
     const std::uint32_t bytes = a.width / 8;
     if (a.board != board_->name) fail("access to another board: " + sim::trace::line(a));
-    if (a.width != 16 && a.width != 32) fail("access neither 16 nor 32 bits wide: " + sim::trace::line(a));
+    if (a.width != 16 && a.width != 32)
+      fail("access neither 16 nor 32 bits wide: " + sim::trace::line(a));
     if (a.offset % bytes != 0) fail("unaligned access: " + sim::trace::line(a));
     if (a.offset + bytes > size) fail("access outside the register block: " + sim::trace::line(a));
     if (a.width == 16 && (a.offset < kOutMaps.begin || a.offset >= kOutMaps.end))
@@ -169,8 +173,9 @@ void open_board(Call &c, Kind kind, const std::string &path) {
     return;
   }
   c.expect(fd == -1, "Open of a path that is no board node fails");
-  c.expect(regs == (map_refused ? MAP_FAILED : untouched),
-           map_refused ? "a refused mapping leaves MAP_FAILED" : "a failed open leaves the pointer");
+  c.expect(
+      regs == (map_refused ? MAP_FAILED : untouched),
+      map_refused ? "a refused mapping leaves MAP_FAILED" : "a failed open leaves the pointer");
   c.expect(fcntl(free_fd, F_GETFD) == -1, "a failed Open leaves no descriptor open");
 }
 
@@ -253,8 +258,10 @@ void Session::run(Input &in) {
 const std::vector<Op> &operations() {
   static const std::vector<Op> all = [] {
     std::vector<Op> v;
-    const std::pair<const Op *, std::size_t> tables[] = {
-        {kBoardOps, kBoardOpCount}, {kEvgOps, kEvgOpCount}, {kEvrOps, kEvrOpCount}, {kSimOps, kSimOpCount}};
+    const std::pair<const Op *, std::size_t> tables[] = {{kBoardOps, kBoardOpCount},
+                                                         {kEvgOps, kEvgOpCount},
+                                                         {kEvrOps, kEvrOpCount},
+                                                         {kSimOps, kSimOpCount}};
     for (const auto &[table, n] : tables) v.insert(v.end(), table, table + n);
     return v;
   }();

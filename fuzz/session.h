@@ -38,10 +38,14 @@ struct Span {
   std::uint32_t begin, end;
 };
 
-#define ZF_EG(field) \
-  ::zfuzz::Span { offsetof(ZeltEgRegs, field), offsetof(ZeltEgRegs, field) + sizeof(ZeltEgRegs::field) }
-#define ZF_ER(field) \
-  ::zfuzz::Span { offsetof(ZeltErRegs, field), offsetof(ZeltErRegs, field) + sizeof(ZeltErRegs::field) }
+#define ZF_EG(field)                                                                     \
+  ::zfuzz::Span {                                                                        \
+    offsetof(ZeltEgRegs, field), offsetof(ZeltEgRegs, field) + sizeof(ZeltEgRegs::field) \
+  }
+#define ZF_ER(field)                                                                     \
+  ::zfuzz::Span {                                                                        \
+    offsetof(ZeltErRegs, field), offsetof(ZeltErRegs, field) + sizeof(ZeltErRegs::field) \
+  }
 
 // Element i of an array of n equal elements that fills `all`.
 inline Span element(Span all, std::uint32_t n, std::uint32_t i) {

@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "driver.h"
-#include "evg_model.h"
-#include "evr_model.h"
-#include "lock.h"
-#include "system.h"
-#include "trace.h"
-#include "wallclock.h"
+#include "boards/evg/evg_model.h"
+#include "boards/evr/evr_model.h"
+#include "boards/system.h"
+#include "host/driver.h"
+#include "host/lock.h"
+#include "host/trace.h"
+#include "host/wallclock.h"
 
 namespace zelt::sim {
 

@@ -42,7 +42,8 @@ struct Access {
   std::uint32_t offset;  // byte offset in the window
   unsigned width;        // 8, 16 or 32
   Dir dir;
-  std::uint32_t value;   // register value (converted from the board's byte order; 16-bit zero-extended)
+  std::uint32_t
+      value;  // register value (converted from the board's byte order; 16-bit zero-extended)
 };
 
 namespace trace {

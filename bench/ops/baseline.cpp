@@ -52,10 +52,14 @@ EXPORT int baseline_EvgEnable(volatile ZeltEgRegs *pEg, int state) {
 EXPORT int baseline_EvgSetACInput(volatile ZeltEgRegs *pEg, int bypass, int sync, int div,
                                   int delay) {
   uint32_t w = BE32(pEg->ACControl);
-  if (bypass == 0) w &= ~0x00020000u;
-  else if (bypass == 1) w |= 0x00020000;
-  if (sync == 0) w &= ~0x00010000u;
-  else if (sync == 1) w |= 0x00010000;
+  if (bypass == 0)
+    w &= ~0x00020000u;
+  else if (bypass == 1)
+    w |= 0x00020000;
+  if (sync == 0)
+    w &= ~0x00010000u;
+  else if (sync == 1)
+    w |= 0x00010000;
   if ((unsigned)div - 1 <= 254) w = (w & ~0xFF00u) | (uint32_t)div << 8;
   if ((unsigned)delay - 1 <= 254) w = (w & ~0xFFu) | (uint32_t)delay;
   pEg->ACControl = BE32(w);
@@ -89,12 +93,18 @@ EXPORT int baseline_EvgSeqRamControl(volatile ZeltEgRegs *pEg, int ram, int enab
                                      int recycle, int reset, int trigsel) {
   if ((unsigned)ram > 1) return -1;
   uint32_t w = BE32(pEg->SeqRamControl[ram]);
-  if (enable == 0) w |= 0x00020000;      /* SEQDIS */
-  else if (enable == 1) w |= 0x00010000; /* SEQEN */
-  if (single == 0) w &= ~0x00100000u;
-  else if (single == 1) w |= 0x00100000;
-  if (recycle == 0) w &= ~0x00080000u;
-  else if (recycle == 1) w |= 0x00080000;
+  if (enable == 0)
+    w |= 0x00020000; /* SEQDIS */
+  else if (enable == 1)
+    w |= 0x00010000; /* SEQEN */
+  if (single == 0)
+    w &= ~0x00100000u;
+  else if (single == 1)
+    w |= 0x00100000;
+  if (recycle == 0)
+    w &= ~0x00080000u;
+  else if (recycle == 1)
+    w |= 0x00080000;
   if (reset == 1) w |= 0x00040000; /* SEQRST */
   if ((unsigned)trigsel <= 31) w = (w & ~0x1Fu) | (uint32_t)trigsel;
   pEg->SeqRamControl[ram] = BE32(w);

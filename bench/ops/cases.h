@@ -212,11 +212,10 @@ struct UnivDlySetDelay {
   static void base(const Ctx &c) { baseline_EvrUnivDlySetDelay(c.er, 0, 709, 419); }
 };
 
-using AllCases =
-    std::tuple<SendDBuf, EvgOn, SetACInput, SetMxcTrigMap, SetDBusMap, SetSeqRamEvent,
-               SeqRamControl, EvanGetEvent, EvrOn, MapRamEnable, SetPulseMap, SetFIFOEvent,
-               GetFIFOEvent, SetPulseParams, SetFPOutMap, ClearIrqFlags, GetDBuf, SetExtEvent,
-               UnivDlySetDelay>;
+using AllCases = std::tuple<SendDBuf, EvgOn, SetACInput, SetMxcTrigMap, SetDBusMap, SetSeqRamEvent,
+                            SeqRamControl, EvanGetEvent, EvrOn, MapRamEnable, SetPulseMap,
+                            SetFIFOEvent, GetFIFOEvent, SetPulseParams, SetFPOutMap, ClearIrqFlags,
+                            GetDBuf, SetExtEvent, UnivDlySetDelay>;
 
 // Calls f(Case{}) for every case, in table order.
 template <class F>

@@ -77,8 +77,8 @@ TEST_F(DataBuffer, RefusedSendChangesNothingAtTheReceiver) {
     const char *what;
     int mode;
     int size;
-  } cases[] = {{"mode off", 0, 16},  {"size 0", 1, 0},       {"size 3", 1, 3},
-               {"size 6", 1, 6},     {"size 2052", 1, 2052}, {"size -4", 1, -4}};
+  } cases[] = {{"mode off", 0, 16}, {"size 0", 1, 0},       {"size 3", 1, 3},
+               {"size 6", 1, 6},    {"size 2052", 1, 2052}, {"size -4", 1, -4}};
   std::vector<char> out;
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);

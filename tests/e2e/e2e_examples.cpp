@@ -61,17 +61,19 @@ TEST(Demo, PlaysItsRunsAndEndsWithTheReceiverDumps) {
   const struct {
     unsigned code;
     const char *into_run;
-  } run[] = {{0x7D, "  +0.000 s"}, {0x10, "  +0.200 s"}, {0x7D, "  +0.400 s"}, {0x11, "  +0.600 s"}};
+  } run[] = {
+      {0x7D, "  +0.000 s"}, {0x10, "  +0.200 s"}, {0x7D, "  +0.400 s"}, {0x11, "  +0.600 s"}};
   ASSERT_EQ(got.size(), 12u) << r.out;
   for (std::size_t i = 0; i < got.size(); ++i) {
     SCOPED_TRACE("event " + std::to_string(i));
     EXPECT_EQ(got[i].code, run[i % 4].code);
     EXPECT_EQ(got[i].rest, run[i % 4].into_run);
-    EXPECT_EQ(after[i].rfind("Pulse 00 Presc 00000001 Delay 00000000 Width 00bebc20 Output ", 0), 0u)
+    EXPECT_EQ(after[i].rfind("Pulse 00 Presc 00000001 Delay 00000000 Width 00bebc20 Output ", 0),
+              0u)
         << after[i];
     if (i > 0) {
-      EXPECT_TRUE(got[i - 1].seconds < got[i].seconds ||
-                  (got[i - 1].seconds == got[i].seconds && got[i - 1].timestamp < got[i].timestamp));
+      EXPECT_TRUE(got[i - 1].seconds < got[i].seconds || (got[i - 1].seconds == got[i].seconds &&
+                                                          got[i - 1].timestamp < got[i].timestamp));
     }
   }
   const Event &last_pulse = got[10];

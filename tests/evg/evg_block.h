@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "printed.h"
 #include "egapi.h"
+#include "printed.h"
 #include "regblock.h"
 
 namespace evgt {

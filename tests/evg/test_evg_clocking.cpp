@@ -15,12 +15,9 @@ TEST_F(EvgClocking, RFInputSelectIsTriStateAndDividerKeptOutOfRange) {
     int useRF, div;
     std::uint32_t after;
   } cases[] = {
-      {0xC2C5A5A5, 2, 64, 0xC2C5A5A5},
-      {0xC2C5A5A5, -1, -1, 0xC2C5A5A5},
-      {0x00000000, 1, 63, 0x013F0000},
-      {0xFFFFFFFF, 0, 0, 0xFEC0FFFF},
-      {0x00050000, 1, -1, 0x01050000},
-      {0x01000000, 7, 21, 0x01150000},
+      {0xC2C5A5A5, 2, 64, 0xC2C5A5A5}, {0xC2C5A5A5, -1, -1, 0xC2C5A5A5},
+      {0x00000000, 1, 63, 0x013F0000}, {0xFFFFFFFF, 0, 0, 0xFEC0FFFF},
+      {0x00050000, 1, -1, 0x01050000}, {0x01000000, 7, 21, 0x01150000},
   };
   for (const Case &c : cases) {
     b.set32(CLOCKCONTROL, c.before);
@@ -42,12 +39,9 @@ TEST_F(EvgClocking, ACInputFieldsKeepTheirValueOutOfRange) {
     int bypass, sync, div, delay;
     std::uint32_t after;
   } cases[] = {
-      {0xFFFC3344, -1, -1, 0, 0, 0xFFFC3344},
-      {0x00013344, 1, 0, 255, 1, 0x0002FF01},
-      {0x00033344, 2, 2, 256, -5, 0x00033344},
-      {0x00020000, 0, 1, 1, 255, 0x000101FF},
-      {0x00001122, 3, 3, INT_MIN, INT_MIN, 0x00001122},
-      {0x00001122, 3, 3, 7, 256, 0x00000722},
+      {0xFFFC3344, -1, -1, 0, 0, 0xFFFC3344},           {0x00013344, 1, 0, 255, 1, 0x0002FF01},
+      {0x00033344, 2, 2, 256, -5, 0x00033344},          {0x00020000, 0, 1, 1, 255, 0x000101FF},
+      {0x00001122, 3, 3, INT_MIN, INT_MIN, 0x00001122}, {0x00001122, 3, 3, 7, 256, 0x00000722},
   };
   for (const Case &c : cases) {
     b.set32(ACCONTROL, c.before);
@@ -61,7 +55,7 @@ TEST_F(EvgClocking, ACMapSetsOneBitOrNone) {
     int map, result;
     std::uint32_t after;
   } cases[] = {
-      {16, 0, 0x00010000}, {0, 0, 0x00000001}, {-7, 0, 0x00000000},
+      {16, 0, 0x00010000},      {0, 0, 0x00000001},   {-7, 0, 0x00000000},
       {INT_MIN, 0, 0x00000000}, {17, -1, 0xA5A5A5A5}, {INT_MAX, -1, 0xA5A5A5A5},
   };
   for (const Case &c : cases) {

@@ -34,8 +34,10 @@ TEST_F(EvgEvan, EnableIsAFlagAndTheGetterReturnsTheBitInPlace) {
     std::uint32_t after;
     int result;
   } cases[] = {
-      {0x00000000, 5, 0x00000002, 2}, {0x00000000, 1, 0x00000002, 2},
-      {0xFFFFFFFF, 0, 0xFFFFFFFD, 0}, {0x00000009, -1, 0x0000000B, 2},
+      {0x00000000, 5, 0x00000002, 2},
+      {0x00000000, 1, 0x00000002, 2},
+      {0xFFFFFFFF, 0, 0xFFFFFFFD, 0},
+      {0x00000009, -1, 0x0000000B, 2},
   };
   for (const Case &c : cases) {
     b.set32(EVANCONTROL, c.before);

@@ -16,10 +16,8 @@ TEST_F(EvgMapping, TriggerEventCodeAndEnable) {
     int trigger, code, enable;
     std::uint32_t after;
   } cases[] = {
-      {0x00000101, 0, 0x02, 2, 0x00000102},
-      {0x00000101, 0, 300, 0, 0x00000001},
-      {0xFFFFFE00, 7, 0xAB, 1, 0xFFFFFFAB},
-      {0x12345678, 3, -1, -1, 0x12345678},
+      {0x00000101, 0, 0x02, 2, 0x00000102}, {0x00000101, 0, 300, 0, 0x00000001},
+      {0xFFFFFE00, 7, 0xAB, 1, 0xFFFFFFAB}, {0x12345678, 3, -1, -1, 0x12345678},
       {0x000001FF, 5, 0, 0, 0x00000000},
   };
   for (const Case &c : cases) {
@@ -59,9 +57,11 @@ TEST_F(EvgMapping, UnivinMapReplacesTheInputsWholeMap) {
     int univ, trig, dbus, result;
     std::uint32_t word;
   } cases[] = {
-      {3, 15, 7, 0, 0x00808000}, {3, -1, -5, 0, 0x00000000}, {0, 0, 0, 0, 0x00010001},
-      {15, INT_MIN, 0, 0, 0x00010000}, {15, 4, -1, 0, 0x00000010},
-      {3, 16, 0, -1, 0}, {3, 0, 8, -1, 0}, {16, 0, 0, -1, 0}, {-1, 0, 0, -1, 0},
+      {3, 15, 7, 0, 0x00808000},  {3, -1, -5, 0, 0x00000000},
+      {0, 0, 0, 0, 0x00010001},   {15, INT_MIN, 0, 0, 0x00010000},
+      {15, 4, -1, 0, 0x00000010}, {3, 16, 0, -1, 0},
+      {3, 0, 8, -1, 0},           {16, 0, 0, -1, 0},
+      {-1, 0, 0, -1, 0},
   };
   for (const Case &c : cases) {
     fill();
@@ -78,7 +78,8 @@ TEST_F(EvgMapping, UnivinMapReplacesTheInputsWholeMap) {
 }
 
 TEST_F(EvgMapping, UnivinDumpPrintsTenInputs) {
-  for (int n = 0; n < 16; ++n) b.set32(univin_map(n), 0xEE000000u | (1u << (16 + n % 8)) | (1u << n));
+  for (int n = 0; n < 16; ++n)
+    b.set32(univin_map(n), 0xEE000000u | (1u << (16 + n % 8)) | (1u << n));
   EXPECT_EQ(printed([&] { EvgUnivinDump(eg); }),
             "UnivIn0 Mapped to Trig 00000001, DBus 01\n"
             "UnivIn1 Mapped to Trig 00000002, DBus 02\n"

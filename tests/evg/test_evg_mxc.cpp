@@ -34,8 +34,8 @@ TEST_F(EvgMxc, TrigMapWritesTheWholeControlWord) {
     std::uint32_t word;
   } cases[] = {
       {0, -1, 0, 0x00000000}, {0, 15, 0, 0x00008000}, {9, 0, 0, 0x00000001},
-      {0, 16, -1, 0}, {0, -2, -1, 0}, {0, INT_MAX, -1, 0}, {0, INT_MIN, -1, 0},
-      {16, 0, -1, 0}, {-1, 0, -1, 0},
+      {0, 16, -1, 0},         {0, -2, -1, 0},         {0, INT_MAX, -1, 0},
+      {0, INT_MIN, -1, 0},    {16, 0, -1, 0},         {-1, 0, -1, 0},
   };
   for (const Case &c : cases) {
     fill();
@@ -60,7 +60,8 @@ TEST_F(EvgMxc, SyncSetsOnlyMxcsync) {
 
 TEST_F(EvgMxc, DumpPrintsCountersZeroToSeven) {
   const std::uint32_t presc[8] = {0, 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 10, 0x1234, 125000000};
-  const std::uint32_t ctrl[8] = {0, 0x00008000, 0x80000001, 0xFFFFFFFF, 0x7FFF0000, 0x0000FFFF, 0x80000000, 2};
+  const std::uint32_t ctrl[8] = {0,          0x00008000, 0x80000001, 0xFFFFFFFF,
+                                 0x7FFF0000, 0x0000FFFF, 0x80000000, 2};
   for (int n = 0; n < 8; ++n) {
     b.set32(mxc_prescaler(n), presc[n]);
     b.set32(mxc_control(n), ctrl[n]);

@@ -23,7 +23,8 @@ TEST_F(EvgSeqRam, EventFillsOneEntryUpToTheWindowsLastBytes) {
 
   struct Case {
     int ram, pos, code;
-  } rejected[] = {{0, 2048, 1}, {0, -1, 1}, {2, 0, 1}, {-1, 0, 1}, {0, 0, 256}, {0, 0, -1}, {0, 0, INT_MIN}};
+  } rejected[] = {{0, 2048, 1}, {0, -1, 1}, {2, 0, 1},      {-1, 0, 1},
+                  {0, 0, 256},  {0, 0, -1}, {0, 0, INT_MIN}};
   for (const Case &c : rejected) {
     before = snapshot();
     EXPECT_EQ(EvgSetSeqRamEvent(eg, c.ram, c.pos, 0x1234, c.code), -1)

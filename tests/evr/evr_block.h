@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "printed.h"
 #include "erapi.h"
+#include "printed.h"
 #include "regblock.h"
 
 class EvrBlock : public ::testing::Test {
@@ -22,7 +22,8 @@ class EvrBlock : public ::testing::Test {
 
   // Fills the block with a pattern so that stray writes show.
   void scribble() {
-    for (std::size_t i = 0; i < sizeof(ZeltErRegs); ++i) b.bytes()[i] = static_cast<unsigned char>(i * 13 + 5);
+    for (std::size_t i = 0; i < sizeof(ZeltErRegs); ++i)
+      b.bytes()[i] = static_cast<unsigned char>(i * 13 + 5);
   }
 };
 

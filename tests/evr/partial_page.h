@@ -60,7 +60,8 @@ class PartialPage {
       signal(SIGSEGV, SIG_DFL);  // a real fault: let it happen again and crash
       return;
     }
-    s.word = reinterpret_cast<volatile std::uint32_t *>(reinterpret_cast<std::uintptr_t>(addr) & ~3ul);
+    s.word =
+        reinterpret_cast<volatile std::uint32_t *>(reinterpret_cast<std::uintptr_t>(addr) & ~3ul);
     s.before = *s.word;
     mprotect(s.page, kPage, PROT_READ | PROT_WRITE);
     static_cast<ucontext_t *>(ctx)->uc_mcontext.gregs[REG_EFL] |= kTrapFlag;
@@ -72,7 +73,8 @@ class PartialPage {
     static_cast<ucontext_t *>(ctx)->uc_mcontext.gregs[REG_EFL] &= ~kTrapFlag;
   }
 
-  struct sigaction old_segv_ {}, old_trap_ {};
+  struct sigaction old_segv_ {
+  }, old_trap_{};
 };
 
 #endif

@@ -28,7 +28,7 @@ TEST_F(EvrFifo, RecordIsTakenOnlyWhileEventIsFlagged) {
   EXPECT_EQ(EvrGetFIFOEvent(er, &fe), 0);
   EXPECT_EQ(fe.TimestampHigh, 0x80000010u);
   EXPECT_EQ(fe.TimestampLow, 0x00001234u);
-  EXPECT_EQ(fe.EventCode, 0x1234567Du);  // the whole word
+  EXPECT_EQ(fe.EventCode, 0x1234567Du);      // the whole word
   EXPECT_EQ(b.get32(IRQFLAG), 0x00000008u);  // not acknowledged
 }
 

@@ -97,8 +97,8 @@ TEST_F(EvrMapRam, EnableSelectsRamAndSwitchesOnlyForOne) {
     int ram, enable;
     std::uint32_t after;
   } cases[] = {
-      {0x00000000, 0, 1, 0x00000200}, {0x00000300, 0, 0, 0x00000000},
-      {0x00000000, 1, 1, 0x00000300}, {0x00000200, 1, 2, 0x00000100},
+      {0x00000000, 0, 1, 0x00000200},  {0x00000300, 0, 0, 0x00000000},
+      {0x00000000, 1, 1, 0x00000300},  {0x00000200, 1, 2, 0x00000100},
       {0x00000068, 1, -1, 0x00000168}, {0x80000000, 0, 1, 0x80000200},
       {0xFFFFFFFF, 0, 3, 0xFFFFFCFF},
   };
@@ -113,16 +113,16 @@ TEST_F(EvrMapRam, DumpPrintsNonEmptyEntriesOnly) {
   std::string out = printed([&] { EXPECT_EQ(EvrDumpMapRam(er, 1), 0); });
   EXPECT_EQ(out, "");
 
-  b.set32(entry(1, 0) + CLEAR, 0x00000010);                   // code 0 is shown
-  b.set32(entry(1, 7) + INTEV, 0x07FFFFC0);                   // bits without a word
-  b.set32(entry(1, 125) + INTEV, 0xC0000000);                 // SAVE, LTS
+  b.set32(entry(1, 0) + CLEAR, 0x00000010);    // code 0 is shown
+  b.set32(entry(1, 7) + INTEV, 0x07FFFFC0);    // bits without a word
+  b.set32(entry(1, 125) + INTEV, 0xC0000000);  // SAVE, LTS
   b.set32(entry(1, 125) + TRIG, 0x00000001);
   b.set32(entry(1, 125) + SET, 0x00000002);
   b.set32(entry(1, 200) + INTEV, 0xFFFFFFFF);
   b.set32(entry(1, 200) + TRIG, 1);
   b.set32(entry(1, 200) + SET, 2);
   b.set32(entry(1, 200) + CLEAR, 4);
-  b.set32(entry(0, 125) + INTEV, 0x80000000);                 // other RAM
+  b.set32(entry(0, 125) + INTEV, 0x80000000);  // other RAM
   out = printed([&] { EXPECT_EQ(EvrDumpMapRam(er, 1), 0); });
   EXPECT_EQ(out,
             "Code 0x00 (  0): Clear 00000010\n"

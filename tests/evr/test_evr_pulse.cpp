@@ -48,7 +48,8 @@ TEST_F(EvrPulse, ParamsWrittenAndReportedForTheFirstThree) {
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::Message() << "debug " << c.debug << " pulse " << c.pulse);
     erapiDebug = c.debug;
-    std::string out = printed([&] { EXPECT_EQ(EvrSetPulseParams(er, c.pulse, c.presc, 0x1234, 0xFFFFFFFF), 0); });
+    std::string out =
+        printed([&] { EXPECT_EQ(EvrSetPulseParams(er, c.pulse, c.presc, 0x1234, 0xFFFFFFFF), 0); });
     EXPECT_EQ(out, c.line);
     EXPECT_EQ(b.get32(pulse(c.pulse) + PRESC), c.presc);
     EXPECT_EQ(b.get32(pulse(c.pulse) + DELAY), 0x1234u);
@@ -78,8 +79,7 @@ TEST_F(EvrPulse, PropertiesAreTriStates) {
     int pol, res, set, trig, ena;
     std::uint32_t after;
   } cases[] = {
-      {0x00000000, 1, 1, 1, 1, 1, 0x0000001F},
-      {0xFFFFFFFF, 0, 0, 0, 0, 0, 0xFFFFFFE0},
+      {0x00000000, 1, 1, 1, 1, 1, 0x0000001F},  {0xFFFFFFFF, 0, 0, 0, 0, 0, 0xFFFFFFE0},
       {0x00000095, 2, -1, 1, 1, 7, 0x00000097},  // 2, -1 and 7 keep their bits
       {0x00000080, 0, 1, -1, 2, 1, 0x00000089},  // OUTSTATE written back as read
       {0xABCD0F00, 1, 0, 1, 0, 1, 0xABCD0F15},

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "printed.h"
 #include "erapi.h"
+#include "printed.h"
 #include "zelt_sim.h"
 
 namespace sim = zelt::sim;
@@ -114,8 +114,8 @@ TEST_F(EvrTraced, MapRamEditorsReadAndWriteOnlyTheirWords) {
   EXPECT_EQ(EvrSetPulseMap(er, 1, 0x7D, -1, 3, 40), 0);  // trig and clear skipped
   EXPECT_EQ(taken(true), (Strings{"R32 57d8=00000001", "W32 57d8=00000009"}));
   EXPECT_EQ(EvrClearPulseMap(er, 0, 1, 0, 1, 2), 0);
-  EXPECT_EQ(taken(), (Strings{"R32 4014", "W32 4014", "R32 4018", "W32 4018", "R32 401c",
-                              "W32 401c"}));
+  EXPECT_EQ(taken(),
+            (Strings{"R32 4014", "W32 4014", "R32 4018", "W32 4018", "R32 401c", "W32 401c"}));
   EXPECT_EQ(EvrSetPulseMap(er, 0, 1, -1, -1, -1), 0);
   EXPECT_EQ(taken(), Strings{});
   sim::poke32(kBoard, 0x5ff0, 0x80000001);
@@ -299,8 +299,8 @@ Load decode(const std::vector<sim::Access> &a, std::uint32_t base, int mod) {
   for (int f = 0; f < 3; ++f) {
     for (int bit = 0; bit < 24; ++bit, i += 3) {
       const std::uint32_t v = a[i].value;
-      l.well_formed &= (v == base || v == (base | din)) && a[i + 1].value == (v | sclk) &&
-                       a[i + 2].value == v;
+      l.well_formed &=
+          (v == base || v == (base | din)) && a[i + 1].value == (v | sclk) && a[i + 2].value == v;
       l.words[f] = l.words[f] << 1 | (v == (base | din));
     }
     l.well_formed &= a[i].value == (base | lclk) && a[i + 1].value == base;
@@ -347,7 +347,8 @@ TEST_F(EvrTraced, DelayShiftWords) {
       {0, 0x00000000, 0x00000000, 0x400, 0xC00, 0x000000, 0x000880},
   };
   for (const auto &c : cases) {
-    SCOPED_TRACE(testing::Message() << "module " << c.mod << " dly0 " << c.dly0 << " dly1 " << c.dly1);
+    SCOPED_TRACE(testing::Message()
+                 << "module " << c.mod << " dly0 " << c.dly0 << " dly1 " << c.dly1);
     sim::poke32(kBoard, 0x098, c.out_before);
     sim::trace::clear();
     EXPECT_EQ(EvrUnivDlySetDelay(er, c.mod, c.dly0, c.dly1), 0);

@@ -28,10 +28,10 @@ struct Boards {
 using Step = void (*)(Boards &);
 
 struct Row {
-  const char *op;         // the operation the call makes
+  const char *op;  // the operation the call makes
   Step call;
-  std::size_t accesses;   // register accesses of that one call
-  Step prepare;           // board state the count depends on, or nullptr
+  std::size_t accesses;  // register accesses of that one call
+  Step prepare;          // board state the count depends on, or nullptr
 };
 
 // A failing row is shown by its operation.
@@ -42,7 +42,8 @@ FIFOEvent fe;
 EvanStruct evan;
 
 // The row's name and its call come from one place, so they cannot disagree.
-#define CALL(op, ...) #op, +[](Boards &b) { \
+#define CALL(op, ...) \
+#op, +[](Boards &b) { \
     [[maybe_unused]] volatile ZeltEgRegs *eg = b.eg; \
     [[maybe_unused]] volatile ZeltErRegs *er = b.er; \
     op(__VA_ARGS__); }

@@ -40,15 +40,20 @@ struct Row {
 };
 
 // The row's call: `v` stands for the argument under test.
-#define WITH(...) +[](Regs & r, int v) -> int { \
+#define WITH(...)                                    \
+  +[](Regs &r, int v) -> int {                       \
     [[maybe_unused]] volatile ZeltEgRegs *eg = r.eg; \
     [[maybe_unused]] volatile ZeltErRegs *er = r.er; \
-    return __VA_ARGS__; }
+    return __VA_ARGS__;                              \
+  }
 // The same for an operation that returns nothing.
-#define WITH_VOID(...) +[](Regs & r, int v) -> int { \
+#define WITH_VOID(...)                               \
+  +[](Regs &r, int v) -> int {                       \
     [[maybe_unused]] volatile ZeltEgRegs *eg = r.eg; \
     [[maybe_unused]] volatile ZeltErRegs *er = r.er; \
-    __VA_ARGS__; return 0; }
+    __VA_ARGS__;                                     \
+    return 0;                                        \
+  }
 
 const std::vector<int> kIdx2 = {-1, 2, INT_MIN, INT_MAX};
 const std::vector<int> kIdx8 = {-1, 8, INT_MIN, INT_MAX};
@@ -81,27 +86,48 @@ const Row kRows[] = {
     {"EvgSetACMap map", WITH(EvgSetACMap(eg, v)), {17, INT_MAX}, {16, 0, -1, INT_MIN}},
     {"EvgSetMXCPrescaler mxc", WITH(EvgSetMXCPrescaler(eg, v, 1)), kIdx16, {0, 15}},
     {"EvgSetMxcTrigMap mxc", WITH(EvgSetMxcTrigMap(eg, v, 0)), kIdx16, {0, 15}},
-    {"EvgSetMxcTrigMap map", WITH(EvgSetMxcTrigMap(eg, 0, v)), {-2, 16, INT_MIN, INT_MAX}, {-1, 0, 15}},
+    {"EvgSetMxcTrigMap map",
+     WITH(EvgSetMxcTrigMap(eg, 0, v)),
+     {-2, 16, INT_MIN, INT_MAX},
+     {-1, 0, 15}},
     {"EvgSetTriggerEvent trigger", WITH(EvgSetTriggerEvent(eg, v, 1, 1)), kIdx8, {0, 7}},
     {"EvgSetUnivinMap univ", WITH(EvgSetUnivinMap(eg, v, 0, 0)), kIdx16, {0, 15}},
-    {"EvgSetUnivinMap trig", WITH(EvgSetUnivinMap(eg, 0, v, 0)), {16, INT_MAX}, {15, 0, -1, INT_MIN}},
+    {"EvgSetUnivinMap trig",
+     WITH(EvgSetUnivinMap(eg, 0, v, 0)),
+     {16, INT_MAX},
+     {15, 0, -1, INT_MIN}},
     {"EvgSetUnivinMap dbus", WITH(EvgSetUnivinMap(eg, 0, 0, v)), {8, INT_MAX}, {7, 0, -1, INT_MIN}},
     {"EvgSetDBusMap dbus", WITH(EvgSetDBusMap(eg, v, 1)), kIdx8, {0, 7}},
     {"EvgSetDBusMap map", WITH(EvgSetDBusMap(eg, 0, v)), {-1, 4, INT_MIN, INT_MAX}, {0, 3}},
     {"EvgSetUnivOutMap output", WITH(EvgSetUnivOutMap(eg, v, 1)), kIdx32, {0, 31}},
     {"EvgSetSeqRamEvent ram", WITH(EvgSetSeqRamEvent(eg, v, 0, 0, 1)), kIdx2, {0, 1}},
-    {"EvgSetSeqRamEvent pos", WITH(EvgSetSeqRamEvent(eg, 0, v, 0, 1)), {-1, 2048, INT_MIN, INT_MAX}, {0, 2047}},
+    {"EvgSetSeqRamEvent pos",
+     WITH(EvgSetSeqRamEvent(eg, 0, v, 0, 1)),
+     {-1, 2048, INT_MIN, INT_MAX},
+     {0, 2047}},
     {"EvgSetSeqRamEvent code", WITH(EvgSetSeqRamEvent(eg, 0, 0, 0, v)), kCode, {0, 255}},
     {"EvgSeqRamControl ram", WITH(EvgSeqRamControl(eg, v, 2, 2, 2, 0, -1)), kIdx2, {0, 1}},
     {"EvgSeqRamSWTrig trig", WITH(EvgSeqRamSWTrig(eg, v)), kIdx2, {0, 1}},
     {"EvgSeqRamStatus ram", WITH_VOID(EvgSeqRamStatus(eg, v)), kIdx2, {0, 1}, 0},
     {"EvgSeqRamDump ram", WITH_VOID(EvgSeqRamDump(eg, v)), kIdx2, {0, 1}, 0},
-    {"EvgSendDBuf size", WITH(EvgSendDBuf(eg, payload, v)), kSendSize, {4, 2048}, -1, kAnyResult,
-     offsetof(ZeltEgRegs, DataBufControl), evg_tx_ready},
+    {"EvgSendDBuf size",
+     WITH(EvgSendDBuf(eg, payload, v)),
+     kSendSize,
+     {4, 2048},
+     -1,
+     kAnyResult,
+     offsetof(ZeltEgRegs, DataBufControl),
+     evg_tx_ready},
 
     // Receiver.
-    {"EvrSendTxDBuf size", WITH(EvrSendTxDBuf(er, payload, v)), kSendSize, {4, 2048}, -1, kAnyResult,
-     offsetof(ZeltErRegs, TxDataBufControl), evr_tx_ready},
+    {"EvrSendTxDBuf size",
+     WITH(EvrSendTxDBuf(er, payload, v)),
+     kSendSize,
+     {4, 2048},
+     -1,
+     kAnyResult,
+     offsetof(ZeltErRegs, TxDataBufControl),
+     evr_tx_ready},
     {"EvrMapRamEnable ram", WITH(EvrMapRamEnable(er, v, 1)), kIdx2, {0, 1}, -1, kAnyResult},
     {"EvrSetPulseMap ram", WITH(EvrSetPulseMap(er, v, 1, 0, 0, 0)), kIdx2, {0, 1}},
     {"EvrSetPulseMap code", WITH(EvrSetPulseMap(er, 0, v, 0, 0, 0)), kMapCode, {1, 255}},
@@ -119,19 +145,33 @@ const Row kRows[] = {
     {"EvrSetFIFOStopEvent code", WITH(EvrSetFIFOStopEvent(er, 0, v, 1)), kMapCode, {1, 255}},
     {"EvrDumpMapRam ram", WITH(EvrDumpMapRam(er, v)), kIdx2, {0, 1}},
     {"EvrSetPulseParams pulse", WITH(EvrSetPulseParams(er, v, 0, 1, 1)), kIdx32, {0, 31}},
-    {"EvrSetPulseProperties pulse", WITH(EvrSetPulseProperties(er, v, 0, 0, 0, 1, 1)), kIdx32, {0, 31}},
+    {"EvrSetPulseProperties pulse",
+     WITH(EvrSetPulseProperties(er, v, 0, 0, 0, 1, 1)),
+     kIdx32,
+     {0, 31}},
     {"EvrSetPrescaler presc", WITH(EvrSetPrescaler(er, v, 7)), kIdx64, {0, 63}, -1, 7},
     {"EvrSetFPOutMap output", WITH(EvrSetFPOutMap(er, v, 1)), kIdx32, {0, 31}},
     {"EvrSetUnivOutMap output", WITH(EvrSetUnivOutMap(er, v, 1)), kIdx32, {0, 31}},
     {"EvrSetTBOutMap output", WITH(EvrSetTBOutMap(er, v, 1)), kIdx64, {0, 63}},
-    {"EvrGetDBuf size", WITH(EvrGetDBuf(er, received, v)), {15, 0, -1, INT_MIN}, {16, INT_MAX}, -1, 16,
-     offsetof(ZeltErRegs, DataBufControl), evr_16_received},
+    {"EvrGetDBuf size",
+     WITH(EvrGetDBuf(er, received, v)),
+     {15, 0, -1, INT_MIN},
+     {16, INT_MAX},
+     -1,
+     16,
+     offsetof(ZeltErRegs, DataBufControl),
+     evr_16_received},
     {"EvrSetExtEvent ttlin", WITH(EvrSetExtEvent(er, v, 1, 1)), kIdx16, {0, 15}},
     {"EvrSetBackEvent ttlin", WITH(EvrSetBackEvent(er, v, 1, 1)), kIdx16, {0, 15}},
     {"EvrSetBackDBus ttlin", WITH(EvrSetBackDBus(er, v, 1)), kIdx16, {0, 15}},
     {"EvrSetBackDBus dbus", WITH(EvrSetBackDBus(er, 0, v)), {-1, 256, INT_MIN, INT_MAX}, {0, 255}},
     // A counter number the board does not have reads as 0.
-    {"EvrGetDiagCounter idx", WITH(static_cast<int>(EvrGetDiagCounter(er, v))), kIdx32, {0, 31}, 0, kAnyResult},
+    {"EvrGetDiagCounter idx",
+     WITH(static_cast<int>(EvrGetDiagCounter(er, v))),
+     kIdx32,
+     {0, 31},
+     0,
+     kAnyResult},
     {"EvrUnivDlyEnable dlymod", WITH(EvrUnivDlyEnable(er, v, 1)), kIdx2, {0, 1}},
     {"EvrUnivDlySetDelay dlymod", WITH(EvrUnivDlySetDelay(er, v, 1, 2)), kIdx2, {0, 1}},
 };
@@ -159,7 +199,8 @@ TEST_F(BadArguments, RejectedWithTheDocumentedResultAndNoAccess) {
       EXPECT_EQ(printed, "");
       const std::vector<sim::Access> seen = sim::trace::list();
       if (row.reads_first == ~0u) {
-        EXPECT_TRUE(seen.empty()) << seen.size() << " accesses, the first " << sim::trace::line(seen[0]);
+        EXPECT_TRUE(seen.empty()) << seen.size() << " accesses, the first "
+                                  << sim::trace::line(seen[0]);
       } else {
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].dir, sim::Dir::Read);
@@ -198,18 +239,34 @@ struct Keep {
 const Keep kKeeps[] = {
     {"EvgSetTriggerEvent code", WITH(EvgSetTriggerEvent(eg, 0, v, 2)), kCode, "evg0",
      offsetof(ZeltEgRegs, EventTrigger), 0x000001A5},
-    {"EvgSetRFInput div", WITH(EvgSetRFInput(eg, 2, v)), {-1, 64, INT_MIN, INT_MAX}, "evg0",
-     offsetof(ZeltEgRegs, ClockControl), 0x012A0000},
-    {"EvgSetACInput div", WITH(EvgSetACInput(eg, 2, 2, v, 0)), {0, -1, 256, INT_MIN, INT_MAX}, "evg0",
-     offsetof(ZeltEgRegs, ACControl), 0x00030A05},
-    {"EvgSetACInput delay", WITH(EvgSetACInput(eg, 2, 2, 0, v)), {0, -1, 256, INT_MIN, INT_MAX}, "evg0",
-     offsetof(ZeltEgRegs, ACControl), 0x00030A05},
-    {"EvgSeqRamControl trigsel", WITH(EvgSeqRamControl(eg, 0, 2, 2, 2, 0, v)), {-1, 32, INT_MIN, INT_MAX},
-     "evg0", offsetof(ZeltEgRegs, SeqRamControl), 0x00180005},
-    {"EvrSetExtEvent code", WITH(EvrSetExtEvent(er, 0, v, 1)), kCode, "evr0", offsetof(ZeltErRegs, FPInMap),
-     0x01004011},
-    {"EvrSetBackEvent code", WITH(EvrSetBackEvent(er, 0, v, 1)), kCode, "evr0", offsetof(ZeltErRegs, FPInMap),
-     0x02004011},
+    {"EvgSetRFInput div",
+     WITH(EvgSetRFInput(eg, 2, v)),
+     {-1, 64, INT_MIN, INT_MAX},
+     "evg0",
+     offsetof(ZeltEgRegs, ClockControl),
+     0x012A0000},
+    {"EvgSetACInput div",
+     WITH(EvgSetACInput(eg, 2, 2, v, 0)),
+     {0, -1, 256, INT_MIN, INT_MAX},
+     "evg0",
+     offsetof(ZeltEgRegs, ACControl),
+     0x00030A05},
+    {"EvgSetACInput delay",
+     WITH(EvgSetACInput(eg, 2, 2, 0, v)),
+     {0, -1, 256, INT_MIN, INT_MAX},
+     "evg0",
+     offsetof(ZeltEgRegs, ACControl),
+     0x00030A05},
+    {"EvgSeqRamControl trigsel",
+     WITH(EvgSeqRamControl(eg, 0, 2, 2, 2, 0, v)),
+     {-1, 32, INT_MIN, INT_MAX},
+     "evg0",
+     offsetof(ZeltEgRegs, SeqRamControl),
+     0x00180005},
+    {"EvrSetExtEvent code", WITH(EvrSetExtEvent(er, 0, v, 1)), kCode, "evr0",
+     offsetof(ZeltErRegs, FPInMap), 0x01004011},
+    {"EvrSetBackEvent code", WITH(EvrSetBackEvent(er, 0, v, 1)), kCode, "evr0",
+     offsetof(ZeltErRegs, FPInMap), 0x02004011},
 };
 
 TEST_F(BadArguments, OutOfRangeValuesKeepTheirField) {
@@ -247,9 +304,12 @@ struct Count {
 
 const Count kCounts[] = {
     {"EvrDumpPulses", WITH_VOID(EvrDumpPulses(er, v)), offsetof(ZeltErRegs, Pulse), 0x3FF, 32},
-    {"EvrDumpFPOutMap", WITH_VOID(EvrDumpFPOutMap(er, v)), offsetof(ZeltErRegs, FPOutMap), 0x43F, 32},
-    {"EvrDumpUnivOutMap", WITH_VOID(EvrDumpUnivOutMap(er, v)), offsetof(ZeltErRegs, UnivOutMap), 0x47F, 32},
-    {"EvrDumpTBOutMap", WITH_VOID(EvrDumpTBOutMap(er, v)), offsetof(ZeltErRegs, TBOutMap), 0x4FF, 64},
+    {"EvrDumpFPOutMap", WITH_VOID(EvrDumpFPOutMap(er, v)), offsetof(ZeltErRegs, FPOutMap), 0x43F,
+     32},
+    {"EvrDumpUnivOutMap", WITH_VOID(EvrDumpUnivOutMap(er, v)), offsetof(ZeltErRegs, UnivOutMap),
+     0x47F, 32},
+    {"EvrDumpTBOutMap", WITH_VOID(EvrDumpTBOutMap(er, v)), offsetof(ZeltErRegs, TBOutMap), 0x4FF,
+     64},
 };
 
 TEST_F(BadArguments, PrintCountsStayWithinTheGroup) {

@@ -12,12 +12,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <dirent.h>
 #include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -95,7 +95,8 @@ class Nodes : public testing::Test {
   Node &make(bool generator) {
     const std::size_t i = nodes_.size();
     Node n{dir_ + (generator ? "/evg" : "/evr") + std::to_string(i), generator,
-           0x5A000000u + static_cast<std::uint32_t>(i), 0xA5000000u + static_cast<std::uint32_t>(i)};
+           0x5A000000u + static_cast<std::uint32_t>(i),
+           0xA5000000u + static_cast<std::uint32_t>(i)};
     const int fd = ::open(n.path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
     EXPECT_GE(fd, 0);
     EXPECT_EQ(ftruncate(fd, static_cast<off_t>(n.window())), 0);
@@ -141,8 +142,8 @@ struct Findings {
 
 // Opens every node of a thread, checks each window, closes them in an order
 // that changes with the round, and checks that every window is gone.
-void open_close_rounds(const std::vector<const Node *> &mine, int rounds,
-                       std::atomic<int> &start, Findings &f) {
+void open_close_rounds(const std::vector<const Node *> &mine, int rounds, std::atomic<int> &start,
+                       Findings &f) {
   start.fetch_sub(1);
   while (start.load() > 0) std::this_thread::yield();
   for (int round = 0; round < rounds && f.faults.empty(); ++round) {
@@ -183,7 +184,8 @@ void run_threads(const std::vector<std::vector<const Node *>> &per_thread, int r
                          std::ref(findings[t]));
   for (std::thread &t : threads) t.join();
   for (std::size_t t = 0; t < findings.size(); ++t)
-    for (const std::string &what : findings[t].faults) ADD_FAILURE() << "thread " << t << ": " << what;
+    for (const std::string &what : findings[t].faults)
+      ADD_FAILURE() << "thread " << t << ": " << what;
 }
 
 using Concurrency = Nodes;
@@ -268,7 +270,8 @@ TEST_F(Concurrency, FailedOpensLeaveNoDescriptorWhileOthersSucceed) {
   }
   for (std::thread &t : threads) t.join();
   for (int t = 0; t < kThreads; ++t)
-    for (const std::string &what : findings[t].faults) ADD_FAILURE() << "thread " << t << ": " << what;
+    for (const std::string &what : findings[t].faults)
+      ADD_FAILURE() << "thread " << t << ": " << what;
   EXPECT_TRUE(maps_of(maps(), good.path).empty());
   EXPECT_EQ(open_descriptors(), fds_before);
 }

@@ -26,8 +26,8 @@ namespace sim = zelt::sim;
 namespace irq = zelt::evr::irq;
 
 constexpr std::size_t kEvents = 100000;
-constexpr std::uint64_t kSpacing = 3;        // ticks between the events of a burst
-constexpr std::uint64_t kGap = 2500000;      // ticks between bursts: 20 ms
+constexpr std::uint64_t kSpacing = 3;    // ticks between the events of a burst
+constexpr std::uint64_t kGap = 2500000;  // ticks between bursts: 20 ms
 constexpr int kEntries = zelt::evg::seq::ENTRIES;
 constexpr std::size_t kDepth = sim::FIFO_DEPTH;
 
@@ -72,8 +72,8 @@ struct Burst {
 };
 
 constexpr Burst kShapes[] = {
-    {1, 1},         {64, 64},     {510, 510},   {511, 511},   {512, 512},
-    {kEntries, kEntries}, {kEntries, 511}, {kEntries, 512}, {1500, 100}, {700, 700},
+    {1, 1},          {64, 64},        {510, 510},  {511, 511}, {512, 512}, {kEntries, kEntries},
+    {kEntries, 511}, {kEntries, 512}, {1500, 100}, {700, 700},
 };
 
 class Storm : public simt::Boards {
@@ -92,7 +92,8 @@ TEST_F(Storm, EveryQueuedEventIsReadOnceInOrderAndOverflowShowsAsFF) {
   EvrEnableFIFO(er, 1);
   EvrIrqEnable(er, static_cast<int>(sim::IRQ_MASTER_ENABLE | irq::EVENT | irq::FF));
   for (int i = 0; i < kEntries; ++i)
-    ASSERT_EQ(EvgSetSeqRamEvent(eg, 0, i, static_cast<unsigned>((i + 1) * kSpacing), code_of(i)), 0);
+    ASSERT_EQ(EvgSetSeqRamEvent(eg, 0, i, static_cast<unsigned>((i + 1) * kSpacing), code_of(i)),
+              0);
   ASSERT_EQ(EvgSeqRamControl(eg, 0, 1, 0, 0, 0, -1), 0);
 
   // The plan: bursts of the shapes in turn until 100,000 events are sent.
@@ -137,7 +138,8 @@ TEST_F(Storm, EveryQueuedEventIsReadOnceInOrderAndOverflowShowsAsFF) {
     }
     sent += b.size;
     if (b.size < kEntries)
-      EvgSetSeqRamEvent(eg, 0, b.size, static_cast<unsigned>((b.size + 1) * kSpacing), code_of(b.size));
+      EvgSetSeqRamEvent(eg, 0, b.size, static_cast<unsigned>((b.size + 1) * kSpacing),
+                        code_of(b.size));
     sim::advance(kGap);
   }
 
@@ -158,11 +160,13 @@ TEST_F(Storm, EveryQueuedEventIsReadOnceInOrderAndOverflowShowsAsFF) {
     EXPECT_EQ(ff_seen[s] != 0, overflow[s]) << "step " << s;
     flagged += ff_seen[s] != 0;
   }
-  EXPECT_LT(expected.size(), kEvents);  // the storm did overflow the FIFO ...
-  EXPECT_GT(flagged, 0u);  // ... and said so every time
+  EXPECT_LT(expected.size(), kEvents);     // the storm did overflow the FIFO ...
+  EXPECT_GT(flagged, 0u);                  // ... and said so every time
   EXPECT_GE(expected.back().seconds, 2u);  // a hundred gaps of 20 ms: two board seconds crossed
-  std::printf("storm: %zu events in %zu bursts and %zu steps; %zu read, %zu lost in %zu steps, each flagged FF\n",
-              sent, bursts.size(), steps, expected.size(), kEvents - expected.size(), flagged);
+  std::printf(
+      "storm: %zu events in %zu bursts and %zu steps; %zu read, %zu lost in %zu steps, each "
+      "flagged FF\n",
+      sent, bursts.size(), steps, expected.size(), kEvents - expected.size(), flagged);
   FIFOEvent fe;
   EXPECT_EQ(EvrGetFIFOEvent(er, &fe), -1);
 }

@@ -29,14 +29,10 @@ TEST_F(Driver, NodesOpenReadWriteAndOnlyForBoardsThatExist) {
     int flags;
     int err;  // 0: opens
   } cases[] = {
-      {"/dev/zelt-sim/evr0", O_RDWR, 0},
-      {"/dev/zelt-sim/evg0", O_RDWR | O_CLOEXEC, 0},
-      {"/dev/zelt-sim/evr0", O_RDONLY, EACCES},
-      {"/dev/zelt-sim/evr0", O_WRONLY, EACCES},
-      {"/dev/zelt-sim/evr1", O_RDWR, ENOENT},
-      {"/dev/zelt-sim/evg1", O_RDWR, ENOENT},
-      {"/dev/zelt-sim/evr00", O_RDWR, ENOENT},
-      {"/dev/zelt-sim/evr", O_RDWR, ENOENT},
+      {"/dev/zelt-sim/evr0", O_RDWR, 0},        {"/dev/zelt-sim/evg0", O_RDWR | O_CLOEXEC, 0},
+      {"/dev/zelt-sim/evr0", O_RDONLY, EACCES}, {"/dev/zelt-sim/evr0", O_WRONLY, EACCES},
+      {"/dev/zelt-sim/evr1", O_RDWR, ENOENT},   {"/dev/zelt-sim/evg1", O_RDWR, ENOENT},
+      {"/dev/zelt-sim/evr00", O_RDWR, ENOENT},  {"/dev/zelt-sim/evr", O_RDWR, ENOENT},
       {"/dev/zelt-sim/other", O_RDWR, ENOENT},
   };
   for (const auto &c : cases) {
@@ -74,8 +70,8 @@ TEST_F(Driver, OnlyTheWholeWindowSharedAtOffsetZeroMaps) {
       {"/dev/zelt-sim/evr0", 0x8000, MAP_PRIVATE, 0, false},
   };
   for (const auto &c : cases) {
-    SCOPED_TRACE(testing::Message() << c.node << " len " << c.len << " flags " << c.flags
-                                    << " off " << c.off);
+    SCOPED_TRACE(testing::Message()
+                 << c.node << " len " << c.len << " flags " << c.flags << " off " << c.off);
     const int fd = open_node(c.node);
     ASSERT_GE(fd, 0);
     errno = 0;

@@ -76,8 +76,8 @@ TEST_F(Generator, SequencePlaysAtItsTimestampsUntilCodeZero) {
   sim::advance(1);
   EXPECT_EQ(seq_control(1), seq::ENA);  // ended at the code-0 entry's time
   sim::advance(10000);
-  EXPECT_EQ(received(), (std::vector<Arrival>{{1, start}, {2, start + 10}, {3, start + 10},
-                                          {4, start + 250}}));
+  EXPECT_EQ(received(),
+            (std::vector<Arrival>{{1, start}, {2, start + 10}, {3, start + 10}, {4, start + 250}}));
 }
 
 TEST_F(Generator, RecycleSingleResetAndDisable) {
@@ -88,8 +88,9 @@ TEST_F(Generator, RecycleSingleResetAndDisable) {
   const std::uint64_t start = sim::now();
   EvgSeqRamSWTrig(eg, 0);
   sim::advance(350);
-  EXPECT_EQ(received(), (std::vector<Arrival>{{0x21, start + 5}, {0x21, start + 105},
-                                          {0x21, start + 205}, {0x21, start + 305}}));
+  EXPECT_EQ(received(),
+            (std::vector<Arrival>{
+                {0x21, start + 5}, {0x21, start + 105}, {0x21, start + 205}, {0x21, start + 305}}));
   EXPECT_TRUE(seq_control(0) & seq::RUN);
   EvgSeqRamControl(eg, 0, 2, 2, 2, 1, -1);  // reset: the run stops, ENA stays
   EXPECT_EQ(seq_control(0), seq::ENA | seq::RECYCLE);

@@ -60,7 +60,7 @@ TEST_F(Sources, MxcCounterFiresEveryPrescalerTicksOntoItsTriggerEvent) {
 }
 
 TEST_F(Sources, MxcStateIsTheCountersOutputAndTheBoards) {
-  EXPECT_FALSE(state(5));  // stopped
+  EXPECT_FALSE(state(5));        // stopped
   EvgSetMXCPrescaler(eg, 5, 5);  // high for 3 ticks, low for 2
   const bool expected[] = {true, true, true, false, false, true, true};
   for (bool e : expected) {
@@ -103,13 +103,13 @@ TEST_F(Sources, AcInputDividesDelaysAndMapsTheMains) {
   EXPECT_EQ(received(), (std::vector<Arrival>{{0x45, 6 * kMains}, {0x45, 7 * kMains}}));
 
   const std::uint64_t t = sim::now();
-  sim::set_ac_frequency(1000);  // periods of 125000 ticks from now
+  sim::set_ac_frequency(1000);       // periods of 125000 ticks from now
   EvgSetACInput(eg, 0, -1, 1, 255);  // a delay longer than a period still delivers each
   sim::advance(3 * 125000 + 255 * sim::AC_DELAY_TICKS);
   const std::uint64_t long_delay = 255 * sim::AC_DELAY_TICKS;
   EXPECT_EQ(received(), (std::vector<Arrival>{{0x45, t + 125000 + long_delay},
-                                          {0x45, t + 250000 + long_delay},
-                                          {0x45, t + 375000 + long_delay}}));
+                                              {0x45, t + 250000 + long_delay},
+                                              {0x45, t + 375000 + long_delay}}));
 
   EvgSetACMap(eg, 16);  // no trigger event behind bit 16
   sim::advance(10 * 125000);
@@ -127,12 +127,12 @@ TEST_F(Sources, AcInputSynchronisedWithMxc7) {
   EvgSetACMap(eg, 0);
   EvgSetACInput(eg, 0, 1, 1, 1);  // sync on, no division, one delay step
   sim::advance(200000);
-  EXPECT_TRUE(received().empty());  // counter 7 stopped: the pulses are lost
+  EXPECT_TRUE(received().empty());   // counter 7 stopped: the pulses are lost
   EvgSetMXCPrescaler(eg, 7, 40000);  // fires at t + 240000, 280000, ...
   sim::advance(250000);
   // Mains pulses at t + 250000 and 375000 wait for the counter's next firing.
   EXPECT_EQ(received(), (std::vector<Arrival>{{0x40, t + 280000 + sim::AC_DELAY_TICKS},
-                                          {0x40, t + 400000 + sim::AC_DELAY_TICKS}}));
+                                              {0x40, t + 400000 + sim::AC_DELAY_TICKS}}));
 }
 
 TEST_F(Sources, UniversalInputsFireOnTheRisingEdgeAndDriveTheDBus) {
@@ -148,7 +148,7 @@ TEST_F(Sources, UniversalInputsFireOnTheRisingEdgeAndDriveTheDBus) {
   sim::set_input("evg0", 'U', 3, 0);
   EXPECT_EQ(sim::dbus_level(6), 0);
   sim::pulse_input("evg0", 'U', 3);
-  sim::pulse_input("evg0", 'U', 2);  // not mapped
+  sim::pulse_input("evg0", 'U', 2);   // not mapped
   sim::pulse_input("evg0", 'U', 16);  // no such input
   EXPECT_EQ(received(), (std::vector<Arrival>{{0x44, t}, {0x44, t + 10}}));
 

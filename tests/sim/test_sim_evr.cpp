@@ -42,11 +42,9 @@ TEST_F(Receiver, FlagsClearOnlyWhereOneIsWritten) {
   const struct {
     std::uint32_t write, left;
   } steps[] = {
-      {0x00000000, 0x37},
-      {irq::VIO, 0x36},
+      {0x00000000, 0x37},        {irq::VIO, 0x36},
       {irq::VIO, 0x36},  // clearing a clear flag changes nothing
-      {irq::HB | irq::FF, 0x30},
-      {0xFFFFFFFF, 0x00},
+      {irq::HB | irq::FF, 0x30}, {0xFFFFFFFF, 0x00},
   };
   for (const auto &s : steps) {
     EvrClearIrqFlags(er, static_cast<int>(s.write));
@@ -174,7 +172,8 @@ TEST_F(Receiver, FullFifoSetsFFAndKeepsTheOldest) {
   }
   const std::vector<FIFOEvent> got = drain();
   ASSERT_EQ(got.size(), sim::FIFO_DEPTH);
-  for (std::size_t i = 1; i < got.size(); ++i) EXPECT_EQ(got[i].TimestampLow, got[0].TimestampLow + i);
+  for (std::size_t i = 1; i < got.size(); ++i)
+    EXPECT_EQ(got[i].TimestampLow, got[0].TimestampLow + i);
   EXPECT_TRUE(flags() & irq::FF);  // until cleared
   EvrClearIrqFlags(er, irq::FF);
   EXPECT_FALSE(flags() & irq::FF);
@@ -281,7 +280,8 @@ TEST_F(Receiver, PulseTimingSetClearAndPolarity) {
   EXPECT_FALSE(out(3));
   EXPECT_EQ(sim::output_level(0, 'U', 0), 0);
   EXPECT_EQ(sim::output_level(0, 'T', 64), -1);
-  er->Pulse[3].Control = __builtin_bswap32(pulse::OUTSTATE | pulse::ENA);  // OUTSTATE is the board's
+  er->Pulse[3].Control =
+      __builtin_bswap32(pulse::OUTSTATE | pulse::ENA);  // OUTSTATE is the board's
   EXPECT_FALSE(out(3));
 }
 

@@ -48,7 +48,7 @@ TEST_F(Io, ExternalEventArrivesAtTheReceiverItselfOnTheRisingEdge) {
   sim::pulse_input("evr0", 'F', 6);
   sim::pulse_input("evr0", 'F', 16);  // no such input
   EXPECT_EQ(received(0), U{0x2A});
-  EXPECT_EQ(received(1), U{});  // stays on its receiver
+  EXPECT_EQ(received(1), U{});      // stays on its receiver
   EvrSetExtEvent(ers[0], 5, 0, 1);  // code 0 is no event
   sim::pulse_input("evr0", 'F', 5);
   EXPECT_EQ(received(0), U{});
@@ -137,7 +137,7 @@ TEST_F(Io, DelayModulesDecodeWhatTheLibraryLoads) {
     unsigned dly0, dly1;
     std::uint32_t word;  // the shift word of the last frame
   } loads[] = {
-      {0, 709, 419, 0xA3512C}, {1, 709, 419, 0xA3512C}, {0, 0x3FF, 0, 0x00F03F},
+      {0, 709, 419, 0xA3512C}, {1, 709, 419, 0xA3512C},     {0, 0x3FF, 0, 0x00F03F},
       {0, 0, 0x3FF, 0xFF0300}, {1, 0x7FF, 0xC01, 0x01F03F},  // bits above 9 are dropped
   };
   for (const auto &l : loads) {
@@ -155,7 +155,7 @@ TEST_F(Io, DelayModulesDecodeWhatTheLibraryLoads) {
 
 TEST_F(Io, DelayModuleLinesFloatHighUntilTheyAreOutputs) {
   EXPECT_FALSE(sim::delay_module(0, 0).enabled);  // enable line pulled up
-  EvrUnivDlySetDelay(er, 0, 5, 6);  // GPIODir still 0: nothing reaches the module
+  EvrUnivDlySetDelay(er, 0, 5, 6);                // GPIODir still 0: nothing reaches the module
   EXPECT_EQ(sim::delay_module(0, 0).latches, 0);
   EvrUnivDlyEnable(er, 1, 0);  // lines 0-7 driven: module 0's enable line is low now
   EXPECT_TRUE(sim::delay_module(0, 0).enabled);

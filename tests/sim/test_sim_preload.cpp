@@ -84,21 +84,22 @@ TEST(Preload, StatusRoundTripPrintsAndTracesEveryAccess) {
             "IRQ Flag 00000000: \n"
             "DataBufControl 00000000\n");
   const std::vector<std::string> lines = file_lines(trace);
-  EXPECT_EQ(lines, (std::vector<std::string>{
-                       "evg0 R 32 0x0004 0x00000000", "evg0 W 32 0x0004 0x80000000",
-                       "evg0 R 32 0x0004 0x80000000",  // EvgEnable
-                       "evr0 R 32 0x0004 0x00000000", "evr0 W 32 0x0004 0x80000000",
-                       "evr0 R 32 0x0004 0x80000000",  // EvrEnable
-                       "evg0 R 32 0x0018 0x00000000", "evg0 W 32 0x0018 0x00000100",
-                       "evg0 R 32 0x0018 0x00000100",  // EvgSWEventEnable
-                       "evg0 R 32 0x0018 0x00000100", "evg0 W 32 0x0018 0x0000017d",
-                       "evg0 R 32 0x0018 0x0000017d",  // EvgSendSWEvent
-                       "evg0 R 32 0x0008 0x00000001", "evg0 W 32 0x0008 0x00000001",
-                       "evr0 R 32 0x0008 0x00000001", "evr0 W 32 0x0008 0x00000001",
-                       "evg0 R 32 0x0008 0x00000000", "evr0 R 32 0x0008 0x00000000",
-                       "evr0 R 32 0x0000 0x00000020", "evr0 R 32 0x0004 0x80000000",
-                       "evr0 R 32 0x0008 0x00000000", "evr0 R 32 0x0020 0x00000000",  // EvrDumpStatus
-                   }));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{
+                "evg0 R 32 0x0004 0x00000000", "evg0 W 32 0x0004 0x80000000",
+                "evg0 R 32 0x0004 0x80000000",  // EvgEnable
+                "evr0 R 32 0x0004 0x00000000", "evr0 W 32 0x0004 0x80000000",
+                "evr0 R 32 0x0004 0x80000000",  // EvrEnable
+                "evg0 R 32 0x0018 0x00000000", "evg0 W 32 0x0018 0x00000100",
+                "evg0 R 32 0x0018 0x00000100",  // EvgSWEventEnable
+                "evg0 R 32 0x0018 0x00000100", "evg0 W 32 0x0018 0x0000017d",
+                "evg0 R 32 0x0018 0x0000017d",  // EvgSendSWEvent
+                "evg0 R 32 0x0008 0x00000001", "evg0 W 32 0x0008 0x00000001",
+                "evr0 R 32 0x0008 0x00000001", "evr0 W 32 0x0008 0x00000001",
+                "evg0 R 32 0x0008 0x00000000", "evr0 R 32 0x0008 0x00000000",
+                "evr0 R 32 0x0000 0x00000020", "evr0 R 32 0x0004 0x80000000",
+                "evr0 R 32 0x0008 0x00000000", "evr0 R 32 0x0020 0x00000000",  // EvrDumpStatus
+            }));
   const std::regex form("(evg|evr)[0-9]+ [RW] (8|16|32) 0x[0-9a-f]{4} 0x[0-9a-f]{8}");
   for (const std::string &l : lines) EXPECT_TRUE(std::regex_match(l, form)) << l;
   unlink(trace);
@@ -120,10 +121,8 @@ TEST(Preload, ReceiversComeFromTheEnvironment) {
     const char *path;
     const char *answer;
   } cases[] = {
-      {nullptr, "/dev/zelt-sim/evr0", "ok"},
-      {nullptr, "/dev/zelt-sim/evr1", "failed"},
-      {"3", "/dev/zelt-sim/evr2", "ok"},
-      {"3", "/dev/zelt-sim/evr3", "failed"},
+      {nullptr, "/dev/zelt-sim/evr0", "ok"},    {nullptr, "/dev/zelt-sim/evr1", "failed"},
+      {"3", "/dev/zelt-sim/evr2", "ok"},        {"3", "/dev/zelt-sim/evr3", "failed"},
       {"junk", "/dev/zelt-sim/evr1", "failed"},
   };
   for (const auto &c : cases) {
@@ -135,6 +134,4 @@ TEST(Preload, ReceiversComeFromTheEnvironment) {
   }
 }
 
-TEST(Preload, TimeFollowsTheWallClock) {
-  EXPECT_EQ(run({"time"}, {}).out, "time moves\n");
-}
+TEST(Preload, TimeFollowsTheWallClock) { EXPECT_EQ(run({"time"}, {}).out, "time moves\n"); }

@@ -44,35 +44,97 @@ std::uint64_t junk() { return kJunk; }
 
 TEST_F(Trap, LoadsSetTheDestinationAsTheCpuWould) {
   const LoadCase cases[] = {
-      {"movl", [](auto p) { auto r = junk(); asm volatile("movl (%1), %k0" : "+r"(r) : "r"(p) : "memory"); return r; },
+      {"movl",
+       [](auto p) {
+         auto r = junk();
+         asm volatile("movl (%1), %k0" : "+r"(r) : "r"(p) : "memory");
+         return r;
+       },
        0x00000000B3A29180, 0x100, 32, 0x8091A2B3},
-      {"movw", [](auto p) { auto r = junk(); asm volatile("movw 2(%1), %w0" : "+r"(r) : "r"(p) : "memory"); return r; },
+      {"movw",
+       [](auto p) {
+         auto r = junk();
+         asm volatile("movw 2(%1), %w0" : "+r"(r) : "r"(p) : "memory");
+         return r;
+       },
        0x111111111111B3A2, 0x102, 16, 0xA2B3},
-      {"movb low", [](auto p) { auto r = junk(); asm volatile("movb 3(%1), %b0" : "+r"(r) : "r"(p) : "memory"); return r; },
+      {"movb low",
+       [](auto p) {
+         auto r = junk();
+         asm volatile("movb 3(%1), %b0" : "+r"(r) : "r"(p) : "memory");
+         return r;
+       },
        0x11111111111111B3, 0x103, 8, 0xB3},
-      {"movb high", [](auto p) { auto r = junk(); asm volatile("movb 1(%1), %h0" : "+Q"(r) : "r"(p) : "memory"); return r; },
+      {"movb high",
+       [](auto p) {
+         auto r = junk();
+         asm volatile("movb 1(%1), %h0" : "+Q"(r) : "r"(p) : "memory");
+         return r;
+       },
        0x1111111111119111, 0x101, 8, 0x91},
-      {"movzbl", [](auto p) { auto r = junk(); asm volatile("movzbl (%1), %k0" : "+r"(r) : "r"(p) : "memory"); return r; },
+      {"movzbl",
+       [](auto p) {
+         auto r = junk();
+         asm volatile("movzbl (%1), %k0" : "+r"(r) : "r"(p) : "memory");
+         return r;
+       },
        0x0000000000000080, 0x100, 8, 0x80},
-      {"movzwl", [](auto p) { auto r = junk(); asm volatile("movzwl 2(%1), %k0" : "+r"(r) : "r"(p) : "memory"); return r; },
+      {"movzwl",
+       [](auto p) {
+         auto r = junk();
+         asm volatile("movzwl 2(%1), %k0" : "+r"(r) : "r"(p) : "memory");
+         return r;
+       },
        0x000000000000B3A2, 0x102, 16, 0xA2B3},
-      {"movzbw", [](auto p) { auto r = junk(); asm volatile("movzbw 1(%1), %w0" : "+r"(r) : "r"(p) : "memory"); return r; },
+      {"movzbw",
+       [](auto p) {
+         auto r = junk();
+         asm volatile("movzbw 1(%1), %w0" : "+r"(r) : "r"(p) : "memory");
+         return r;
+       },
        0x1111111111110091, 0x101, 8, 0x91},
-      {"movsbl", [](auto p) { auto r = junk(); asm volatile("movsbl 3(%1), %k0" : "+r"(r) : "r"(p) : "memory"); return r; },
+      {"movsbl",
+       [](auto p) {
+         auto r = junk();
+         asm volatile("movsbl 3(%1), %k0" : "+r"(r) : "r"(p) : "memory");
+         return r;
+       },
        0x00000000FFFFFFB3, 0x103, 8, 0xB3},
-      {"movsbq", [](auto p) { auto r = junk(); asm volatile("movsbq (%1), %q0" : "+r"(r) : "r"(p) : "memory"); return r; },
+      {"movsbq",
+       [](auto p) {
+         auto r = junk();
+         asm volatile("movsbq (%1), %q0" : "+r"(r) : "r"(p) : "memory");
+         return r;
+       },
        0xFFFFFFFFFFFFFF80, 0x100, 8, 0x80},
-      {"movswl", [](auto p) { auto r = junk(); asm volatile("movswl (%1), %k0" : "+r"(r) : "r"(p) : "memory"); return r; },
+      {"movswl",
+       [](auto p) {
+         auto r = junk();
+         asm volatile("movswl (%1), %k0" : "+r"(r) : "r"(p) : "memory");
+         return r;
+       },
        0x00000000FFFF9180, 0x100, 16, 0x8091},
-      {"movswq", [](auto p) { auto r = junk(); asm volatile("movswq 2(%1), %q0" : "+r"(r) : "r"(p) : "memory"); return r; },
+      {"movswq",
+       [](auto p) {
+         auto r = junk();
+         asm volatile("movswq 2(%1), %q0" : "+r"(r) : "r"(p) : "memory");
+         return r;
+       },
        0xFFFFFFFFFFFFB3A2, 0x102, 16, 0xA2B3},
-      {"movslq", [](auto p) { auto r = junk(); asm volatile("movslq (%1), %q0" : "+r"(r) : "r"(p) : "memory"); return r; },
+      {"movslq",
+       [](auto p) {
+         auto r = junk();
+         asm volatile("movslq (%1), %q0" : "+r"(r) : "r"(p) : "memory");
+         return r;
+       },
        0xFFFFFFFFB3A29180, 0x100, 32, 0x8091A2B3},
       {"movl base+index*4+disp into r9d",
        [](auto p) {
          std::uint64_t r;
          asm volatile("movq %2, %%r9\n\tmovl -8(%1,%3,4), %%r9d\n\tmovq %%r9, %0"
-                      : "=r"(r) : "r"(p), "r"(kJunk), "r"(std::uint64_t{2}) : "r9", "memory");
+                      : "=r"(r)
+                      : "r"(p), "r"(kJunk), "r"(std::uint64_t{2})
+                      : "r9", "memory");
          return r;
        },
        0x00000000B3A29180, 0x100, 32, 0x8091A2B3},
@@ -105,25 +167,36 @@ struct StoreCase {
 
 TEST_F(Trap, StoresFromRegistersAndImmediates) {
   const StoreCase cases[] = {
-      {"movl reg", [](auto p) { asm volatile("movl %k0, (%1)" :: "r"(0x44332211u), "r"(p) : "memory"); },
+      {"movl reg",
+       [](auto p) { asm volatile("movl %k0, (%1)" ::"r"(0x44332211u), "r"(p)
+                                 : "memory"); },
        0x11223344, 0x100, 32, 0x11223344},
-      {"movw reg", [](auto p) { asm volatile("movw %w0, 2(%1)" :: "r"(0xFFFF6655u), "r"(p) : "memory"); },
+      {"movw reg",
+       [](auto p) { asm volatile("movw %w0, 2(%1)" ::"r"(0xFFFF6655u), "r"(p)
+                                 : "memory"); },
        0x80915566, 0x102, 16, 0x5566},
-      {"movb reg", [](auto p) { asm volatile("movb %b0, 1(%1)" :: "r"(0x77u), "r"(p) : "memory"); },
+      {"movb reg", [](auto p) { asm volatile("movb %b0, 1(%1)" ::"r"(0x77u), "r"(p)
+                                             : "memory"); },
        0x8077A2B3, 0x101, 8, 0x77},
-      {"movb high reg", [](auto p) { asm volatile("movb %h0, 3(%1)" :: "Q"(0xC4FFu), "r"(p) : "memory"); },
+      {"movb high reg",
+       [](auto p) { asm volatile("movb %h0, 3(%1)" ::"Q"(0xC4FFu), "r"(p)
+                                 : "memory"); },
        0x8091A2C4, 0x103, 8, 0xC4},
       {"movl r13d via base+index",
        [](auto p) {
-         asm volatile("movl %0, %%r13d\n\tmovl %%r13d, (%1,%2,1)"
-                      :: "r"(0x01000000u), "r"(p - 4), "r"(std::uint64_t{4}) : "r13", "memory");
+         asm volatile("movl %0, %%r13d\n\tmovl %%r13d, (%1,%2,1)" ::"r"(0x01000000u), "r"(p - 4),
+                      "r"(std::uint64_t{4})
+                      : "r13", "memory");
        },
        0x00000001, 0x100, 32, 0x00000001},
-      {"movl imm", [](auto p) { asm volatile("movl $0x78563412, (%0)" :: "r"(p) : "memory"); },
+      {"movl imm", [](auto p) { asm volatile("movl $0x78563412, (%0)" ::"r"(p)
+                                             : "memory"); },
        0x12345678, 0x100, 32, 0x12345678},
-      {"movw imm", [](auto p) { asm volatile("movw $0xBBAA, (%0)" :: "r"(p) : "memory"); },
+      {"movw imm", [](auto p) { asm volatile("movw $0xBBAA, (%0)" ::"r"(p)
+                                             : "memory"); },
        0xAABBA2B3, 0x100, 16, 0xAABB},
-      {"movb imm", [](auto p) { asm volatile("movb $0xEE, 2(%0)" :: "r"(p) : "memory"); },
+      {"movb imm", [](auto p) { asm volatile("movb $0xEE, 2(%0)" ::"r"(p)
+                                             : "memory"); },
        0x8091EEB3, 0x102, 8, 0xEE},
   };
   for (const StoreCase &c : cases) {
@@ -147,7 +220,7 @@ TEST_F(Trap, MovbeCrossesInTheBoardsByteOrder) {
   std::uint32_t v;
   asm volatile("movbe (%1), %0" : "=r"(v) : "r"(p) : "memory");
   EXPECT_EQ(v, kHeld);
-  asm volatile("movbe %0, (%1)" :: "r"(0x0A0B0C0Du), "r"(p) : "memory");
+  asm volatile("movbe %0, (%1)" ::"r"(0x0A0B0C0Du), "r"(p) : "memory");
   EXPECT_EQ(sim::peek32("evr0", kReg), 0x0A0B0C0Du);
 }
 
@@ -160,9 +233,9 @@ TEST_F(Trap, TheLibrarysVolatileAccessesRoundTrip) {
   volatile unsigned short &h = er->FPOutMap[3];
   h = __builtin_bswap16(0x013F);
   EXPECT_EQ(sim::peek16("evr0", 0x406), 0x013F);
-  EXPECT_EQ(lines("evr0"), (std::vector<std::string>{"evr0 W 32 0x0104 0xcafef00d",
-                                                     "evr0 R 32 0x0104 0xcafef00d",
-                                                     "evr0 W 16 0x0406 0x0000013f"}));
+  EXPECT_EQ(lines("evr0"),
+            (std::vector<std::string>{"evr0 W 32 0x0104 0xcafef00d", "evr0 R 32 0x0104 0xcafef00d",
+                                      "evr0 W 16 0x0406 0x0000013f"}));
 }
 
 namespace {
@@ -178,38 +251,46 @@ struct AluCase {
   bool writes_memory;
 };
 
-#define ZELT_ALU(text, logic, writes)                                                   \
-  AluCase {                                                                             \
-    text, [](volatile void *m, std::uint64_t &r) {                                      \
-      std::uint64_t f;                                                                  \
-      asm volatile(text "\n\tpushfq\n\tpopq %0" : "=&r"(f), "+r"(r) : "r"(m) : "memory", "cc"); \
-      return f;                                                                         \
-    },                                                                                  \
-        logic, writes                                                                   \
+#define ZELT_ALU(text, logic, writes)               \
+  AluCase {                                         \
+    text,                                           \
+        [](volatile void *m, std::uint64_t &r) {    \
+          std::uint64_t f;                          \
+          asm volatile(text "\n\tpushfq\n\tpopq %0" \
+                       : "=&r"(f), "+r"(r)          \
+                       : "r"(m)                     \
+                       : "memory", "cc");           \
+          return f;                                 \
+        },                                          \
+        logic, writes                               \
   }
 
 const AluCase alu_cases[] = {
-    ZELT_ALU("addl %k1, (%2)", false, true),  ZELT_ALU("subl %k1, (%2)", false, true),
-    ZELT_ALU("andl %k1, (%2)", true, true),   ZELT_ALU("orl %k1, (%2)", true, true),
-    ZELT_ALU("xorl %k1, (%2)", true, true),   ZELT_ALU("cmpl %k1, (%2)", false, false),
-    ZELT_ALU("testl %k1, (%2)", true, false), ZELT_ALU("addl (%2), %k1", false, false),
-    ZELT_ALU("subl (%2), %k1", false, false), ZELT_ALU("andl (%2), %k1", true, false),
-    ZELT_ALU("orl (%2), %k1", true, false),   ZELT_ALU("xorl (%2), %k1", true, false),
-    ZELT_ALU("cmpl (%2), %k1", false, false), ZELT_ALU("orl $0x8000000, (%2)", true, true),
-    ZELT_ALU("andl $-2, (%2)", true, true),   ZELT_ALU("cmpl $0, (%2)", false, false),
+    ZELT_ALU("addl %k1, (%2)", false, true),         ZELT_ALU("subl %k1, (%2)", false, true),
+    ZELT_ALU("andl %k1, (%2)", true, true),          ZELT_ALU("orl %k1, (%2)", true, true),
+    ZELT_ALU("xorl %k1, (%2)", true, true),          ZELT_ALU("cmpl %k1, (%2)", false, false),
+    ZELT_ALU("testl %k1, (%2)", true, false),        ZELT_ALU("addl (%2), %k1", false, false),
+    ZELT_ALU("subl (%2), %k1", false, false),        ZELT_ALU("andl (%2), %k1", true, false),
+    ZELT_ALU("orl (%2), %k1", true, false),          ZELT_ALU("xorl (%2), %k1", true, false),
+    ZELT_ALU("cmpl (%2), %k1", false, false),        ZELT_ALU("orl $0x8000000, (%2)", true, true),
+    ZELT_ALU("andl $-2, (%2)", true, true),          ZELT_ALU("cmpl $0, (%2)", false, false),
     ZELT_ALU("testl $0x8000000, (%2)", true, false), ZELT_ALU("addl $1, (%2)", false, true),
-    ZELT_ALU("subb $1, 3(%2)", false, true),  ZELT_ALU("addb %b1, (%2)", false, true),
-    ZELT_ALU("cmpb (%2), %b1", false, false), ZELT_ALU("xorw $0x8001, 2(%2)", true, true),
-    ZELT_ALU("subw %w1, (%2)", false, true),  ZELT_ALU("andw (%2), %w1", true, false),
+    ZELT_ALU("subb $1, 3(%2)", false, true),         ZELT_ALU("addb %b1, (%2)", false, true),
+    ZELT_ALU("cmpb (%2), %b1", false, false),        ZELT_ALU("xorw $0x8001, 2(%2)", true, true),
+    ZELT_ALU("subw %w1, (%2)", false, true),         ZELT_ALU("andw (%2), %w1", true, false),
 };
 
 }  // namespace
 
 TEST_F(Trap, ArithmeticOnARegisterAgreesWithTheCpu) {
   constexpr std::uint64_t kArith = 0x8D5, kNoAF = kArith & ~std::uint64_t{0x10};
-  const std::uint32_t values[][2] = {{0, 0},          {1, 2},          {0x7FFFFFFF, 1},
-                                     {0x80000000, 0x80000000}, {0x000000FF, 0x00000001},
-                                     {0x12345678, 0x9ABCDEF0}, {0xFFFFFFFF, 0xFFFFFFFF}};
+  const std::uint32_t values[][2] = {{0, 0},
+                                     {1, 2},
+                                     {0x7FFFFFFF, 1},
+                                     {0x80000000, 0x80000000},
+                                     {0x000000FF, 0x00000001},
+                                     {0x12345678, 0x9ABCDEF0},
+                                     {0xFFFFFFFF, 0xFFFFFFFF}};
   for (const AluCase &c : alu_cases) {
     for (const auto &v : values) {
       SCOPED_TRACE(testing::Message() << c.form << " mem " << std::hex << v[0] << " reg " << v[1]);
@@ -231,9 +312,11 @@ TEST_F(Trap, ArithmeticOnARegisterAgreesWithTheCpu) {
 using TrapDeath = Trap;
 
 TEST_F(TrapDeath, WhatCannotBeEmulatedStopsTheProgramNamingIt) {
-  EXPECT_DEATH(asm volatile("notl (%0)" :: "r"(p) : "memory"),
+  EXPECT_DEATH(asm volatile("notl (%0)" ::"r"(p)
+                            : "memory"),
                "only mov, .*`not dword ptr \\[r..\\]`.*board evr0, offset 0x0100");
-  EXPECT_DEATH(asm volatile("lock orl $1, (%0)" :: "r"(p) : "memory"),
+  EXPECT_DEATH(asm volatile("lock orl $1, (%0)" ::"r"(p)
+                            : "memory"),
                "only mov, .*`lock or dword ptr \\[r..\\], 0x01`.*board evr0, offset 0x0100");
   EXPECT_DEATH(
       {
@@ -241,18 +324,19 @@ TEST_F(TrapDeath, WhatCannotBeEmulatedStopsTheProgramNamingIt) {
         asm volatile("movq (%1), %0" : "=r"(r) : "r"(p) : "memory");
       },
       "only 8-, 16- and 32-bit accesses.*`mov r.., qword ptr \\[r..\\]`.*evr0, offset 0x0100");
-  EXPECT_DEATH(asm volatile("movl %0, 2(%1)" :: "r"(1u), "r"(p) : "memory"),
+  EXPECT_DEATH(asm volatile("movl %0, 2(%1)" ::"r"(1u), "r"(p)
+                            : "memory"),
                "unaligned access.*evr0, offset 0x0102");
   EXPECT_DEATH(
       {
         volatile std::uint8_t *end = reinterpret_cast<volatile std::uint8_t *>(er) + 0x8000;
-        asm volatile("movl %0, (%1)" :: "r"(1u), "r"(end) : "memory");
+        asm volatile("movl %0, (%1)" ::"r"(1u), "r"(end) : "memory");
       },
       "access outside the board's window.*evr0, offset 0x8000");
   EXPECT_DEATH(
       {
         volatile std::uint8_t *gen = reinterpret_cast<volatile std::uint8_t *>(eg) + 0xFFFE;
-        asm volatile("movl %0, (%1)" :: "r"(1u), "r"(gen) : "memory");
+        asm volatile("movl %0, (%1)" ::"r"(1u), "r"(gen) : "memory");
       },
       "evg0, offset 0xfffe");
 }

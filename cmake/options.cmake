@@ -1,0 +1,63 @@
+# What the build holds. The library needs only a C++17 compiler and libc;
+# every other part can be left out.
+#
+#   ZELT_BUILD_SIM       the simulated boards (x86-64 only; needs Zydis)
+#   ZELT_BUILD_TOOLS     zelt-evg and zelt-evr (needs CLI11)
+#   ZELT_BUILD_EXAMPLES  the example programs
+#   ZELT_BUILD_TESTS     the test suites (GoogleTest), on when zelt is the top project
+#   ZELT_BUILD_BENCH     the benchmarks (Google Benchmark), likewise
+#   ZELT_FUZZ            the libFuzzer harness (clang only), off
+
+# The simulator decodes x86-64 instructions with Zydis: on by default where
+# both are there.
+set(zelt_sim_default OFF)
+set(zelt_sim_why "")
+if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+  set(zelt_sim_why "it runs on x86-64 only, this is ${CMAKE_SYSTEM_PROCESSOR}")
+else()
+  find_package(zydis QUIET)
+  if(zydis_FOUND)
+    set(zelt_sim_default ON)
+  else()
+    set(zelt_sim_why "Zydis was not found (Debian: libzydis-dev)")
+  endif()
+endif()
+option(ZELT_BUILD_SIM "Build the simulated boards, libzelt-sim.so" ${zelt_sim_default})
+if(ZELT_BUILD_SIM AND zelt_sim_why)
+  message(FATAL_ERROR "ZELT_BUILD_SIM is ON, but ${zelt_sim_why}")
+elseif(NOT ZELT_BUILD_SIM)
+  if(zelt_sim_why)
+    message(STATUS "zelt: simulated boards not built: ${zelt_sim_why}")
+  else()
+    message(STATUS "zelt: simulated boards not built (ZELT_BUILD_SIM is OFF)")
+  endif()
+endif()
+
+find_package(CLI11 CONFIG QUIET)
+option(ZELT_BUILD_TOOLS "Build the bench tools zelt-evg and zelt-evr" ${CLI11_FOUND})
+if(ZELT_BUILD_TOOLS AND NOT CLI11_FOUND)
+  message(FATAL_ERROR "ZELT_BUILD_TOOLS is ON, but CLI11 was not found (Debian: libcli11-dev)")
+elseif(NOT ZELT_BUILD_TOOLS)
+  message(STATUS "zelt: tools not built (they need CLI11, Debian: libcli11-dev)")
+endif()
+
+option(ZELT_BUILD_EXAMPLES "Build the example programs" ON)
+
+# Tests and benchmarks: on for zelt's own build, where their frameworks are.
+function(zelt_default_on_top var package)
+  set(on OFF)
+  if(PROJECT_IS_TOP_LEVEL)
+    find_package(${package} QUIET)
+    if(${package}_FOUND)
+      set(on ON)
+    else()
+      message(STATUS "zelt: ${var} is OFF: ${package} was not found")
+    endif()
+  endif()
+  set(${var}_DEFAULT ${on} PARENT_SCOPE)
+endfunction()
+zelt_default_on_top(ZELT_BUILD_TESTS GTest)
+option(ZELT_BUILD_TESTS "Build the test suites" ${ZELT_BUILD_TESTS_DEFAULT})
+zelt_default_on_top(ZELT_BUILD_BENCH benchmark)
+option(ZELT_BUILD_BENCH "Build the benchmarks" ${ZELT_BUILD_BENCH_DEFAULT})
+option(ZELT_FUZZ "Build the libFuzzer harness in fuzz/ (needs clang)" OFF)

@@ -1,0 +1,54 @@
+// What every simulated board has: its name, its register window, the system
+// it belongs to, and the levels of the inputs the simulation API drives.
+#ifndef ZELT_SIM_BOARD_H
+#define ZELT_SIM_BOARD_H
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "boards/regfile.h"
+
+namespace zelt::sim {
+
+class System;
+
+class Board {
+ public:
+  // id: 0 for the generator, n + 1 for receiver n (the trace numbering).
+  Board(System &sys, int id, std::size_t window);
+  virtual ~Board() = default;
+  Board(const Board &) = delete;
+  Board &operator=(const Board &) = delete;
+
+  int id() const { return id_; }
+  const std::string &name() const { return name_; }
+  std::size_t window() const { return regs.size(); }
+
+  // The board sets flags in its IrqFlag, as hardware does.
+  virtual void raise_flags(std::uint32_t bits) = 0;
+  // The board asks for an interrupt (only receivers deliver them).
+  virtual bool interrupt_request() const { return false; }
+
+  // Inputs: a level per (group, n), driven from outside; components that
+  // react to an input register a hook for its group.
+  using InputHook = std::function<void(int n, bool level)>;
+  void on_input(char group, InputHook hook);
+  void set_input(char group, int n, bool level);
+  bool input(char group, int n) const;
+
+  System &sys;
+  RegisterFile regs;
+
+ private:
+  int id_;
+  std::string name_;
+  std::map<std::pair<char, int>, bool> inputs_;
+  std::map<char, std::vector<InputHook>> input_hooks_;
+};
+
+}  // namespace zelt::sim
+
+#endif

@@ -1,0 +1,51 @@
+// The generator's 16 MXC counters. Counter n with prescaler P (MXC[n]
+// .Prescaler) fires every P event-clock ticks, counted from its start: power-
+// on, the last write of its prescaler, or the last MXCSYNC, whichever is
+// latest; it first fires P ticks after the start. P = 0 stops it. A firing
+// fires the trigger events of the counter's trigger map (Control bits 15..0).
+// MXCSYNC (generator Control bit 24) written 1 restarts every counter at that
+// tick and reads back 0. The state (Control bit 31) belongs to the board: it
+// is the counter's output, high for the first (P + 1) / 2 ticks of each
+// period and low for the rest (always low while stopped).
+#ifndef ZELT_SIM_EVG_MXC_H
+#define ZELT_SIM_EVG_MXC_H
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "host/clock.h"
+
+namespace zelt::sim {
+
+class Evg;
+
+class EvgMxc {
+ public:
+  static constexpr int COUNT = 16;
+
+  explicit EvgMxc(Evg &evg);
+
+  bool state(int n) const;
+  // The first tick at or after t at which counter n fires; none while stopped.
+  std::optional<std::uint64_t> next_firing(int n, std::uint64_t t) const;
+
+ private:
+  struct Counter {
+    Counter(EvgMxc &m, int n);
+    std::uint64_t start = 0;
+    Timer timer;
+  };
+  std::uint32_t prescaler(int n) const;
+  void restart(int n);
+  void arm(int n);  // only a counter with a trigger map needs its firings run
+  void fire(int n);
+
+  Evg &evg_;
+  std::vector<std::unique_ptr<Counter>> counters_;
+};
+
+}  // namespace zelt::sim
+
+#endif

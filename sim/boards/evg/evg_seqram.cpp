@@ -1,0 +1,82 @@
+#include "boards/evg/evg_seqram.h"
+
+#include <algorithm>
+
+#include "boards/evg/evg_model.h"
+#include "boards/layout.h"
+#include "evg_bits.h"
+
+namespace zelt::sim {
+
+namespace off = layout::evg;
+using namespace zelt::evg;
+
+EvgSeqRam::EvgSeqRam(Evg &evg, int ram)
+    : evg_(evg), ram_(ram), control_(off::SeqRamControl(ram)), next_([this] { play(); }) {
+  RegisterFile &r = evg.regs;
+  r.read_only(control_, seq::RUN | seq::ENA);
+  r.on_write(control_,
+             [this, &r](std::uint32_t o, std::uint32_t, std::uint32_t value, std::uint32_t mask) {
+               const std::uint32_t act = value & mask;
+               r.clear_bits(o, seq::SWTRIG | seq::SEQRST | seq::SEQDIS | seq::SEQEN);
+               if (act & seq::SEQRST) stop();
+               if (act & seq::SEQDIS) {
+                 stop();
+                 r.clear_bits(o, seq::ENA);
+               }
+               if (act & seq::SEQEN) r.set_bits(o, seq::ENA);
+               if (act & seq::SWTRIG) trigger();
+             });
+}
+
+bool EvgSeqRam::running() const { return evg_.regs.get32(control_) & seq::RUN; }
+
+void EvgSeqRam::trigger() {
+  RegisterFile &r = evg_.regs;
+  if (!(r.get32(control_) & seq::ENA) || running()) return;
+  r.set_bits(control_, seq::RUN);
+  start_ = evg_.sys.now();
+  pos_ = 0;
+  play();
+}
+
+void EvgSeqRam::stop() {
+  evg_.sys.clock.cancel(next_);
+  evg_.regs.clear_bits(control_, seq::RUN);
+  pos_ = 0;
+}
+
+// Sends every entry that is due, then waits for the next one.
+void EvgSeqRam::play() {
+  RegisterFile &r = evg_.regs;
+  const std::uint64_t now = evg_.sys.now();
+  for (; pos_ < seq::ENTRIES; ++pos_) {
+    const std::uint64_t due = start_ + r.get32(off::SeqTimestamp(ram_, pos_));
+    if (due > now) {
+      evg_.sys.clock.schedule(next_, due);
+      return;
+    }
+    const std::uint8_t code = r.get32(off::SeqEventCode(ram_, pos_)) & LAST_CODE;
+    if (code == 0) break;
+    evg_.send(code);
+  }
+  finish(pos_ == 0 && now == start_);
+}
+
+void EvgSeqRam::finish(bool empty) {
+  RegisterFile &r = evg_.regs;
+  const std::uint32_t c = r.get32(control_);
+  if (c & seq::SINGLE) {
+    r.clear_bits(control_, seq::RUN | seq::ENA);
+  } else if ((c & seq::RECYCLE) && !empty) {
+    start_ = std::max(evg_.sys.now(), start_ + 1);
+    pos_ = 0;
+    evg_.sys.clock.schedule(next_, start_);
+    return;
+  } else {
+    r.clear_bits(control_, seq::RUN);
+  }
+  pos_ = 0;
+}
+
+}  // namespace zelt::sim

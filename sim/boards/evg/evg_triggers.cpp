@@ -1,0 +1,22 @@
+#include "boards/evg/evg_triggers.h"
+
+#include "boards/evg/evg_model.h"
+#include "boards/layout.h"
+#include "evg_bits.h"
+
+namespace zelt::sim {
+
+namespace off = layout::evg;
+using namespace zelt::evg;
+
+void EvgTriggers::fire(int n) {
+  const std::uint32_t t = evg_.regs.get32(off::EventTrigger(n));
+  if (t & trig::TRIGENA) evg_.send(static_cast<std::uint8_t>(t & trig::CODE));
+}
+
+void EvgTriggers::fire_map(std::uint32_t map) {
+  for (int n = 0; n < COUNT && map >> n; ++n)
+    if (map & 1u << n) fire(n);
+}
+
+}  // namespace zelt::sim

@@ -1,0 +1,26 @@
+#include "boards/evg/evg_upstream.h"
+
+#include "boards/evg/evg_model.h"
+#include "boards/evr/evr_model.h"
+#include "boards/layout.h"
+#include "evg_bits.h"
+
+namespace zelt::sim {
+
+namespace off = layout::evg;
+using namespace zelt::evg;
+
+bool EvgUpstream::receiving() const { return !(evg_.regs.get32(off::Control) & ctrl::RXDIS); }
+
+void EvgUpstream::event(std::uint8_t code) {
+  if (receiving()) evg_.send(code);
+}
+
+std::uint32_t EvgUpstream::dbus() const {
+  if (!receiving()) return 0;
+  std::uint32_t bits = 0;
+  for (int n = 0; n < evg_.sys.receivers(); ++n) bits |= evg_.sys.evr(n).fpin.back_dbus();
+  return bits;
+}
+
+}  // namespace zelt::sim

@@ -1,0 +1,33 @@
+#include "boards/evr/evr_diag.h"
+
+#include "boards/evr/evr_model.h"
+#include "boards/layout.h"
+
+namespace zelt::sim {
+
+namespace off = layout::evr;
+
+EvrDiag::EvrDiag(Evr &evr) : evr_(evr) {
+  RegisterFile &r = evr.regs;
+  for (int k = 0; k < COUNT; ++k) r.read_only(off::DiagCounter(k), 0xFFFFFFFF);
+  r.on_write(off::DiagReset, [&r](std::uint32_t o, std::uint32_t, std::uint32_t, std::uint32_t) {
+    const std::uint32_t reset = r.get32(o);
+    for (int k = 0; k < COUNT; ++k)
+      if (reset & 1u << k) r.set32(off::DiagCounter(k), 0);
+  });
+}
+
+void EvrDiag::arrived(std::uint8_t code) {
+  if (!evr_.regs.get32(off::DiagCE)) return;
+  count(0);
+  if (code > 0 && code < COUNT) count(code);
+}
+
+void EvrDiag::count(int k) {
+  RegisterFile &r = evr_.regs;
+  const std::uint32_t bit = 1u << k;
+  if ((r.get32(off::DiagCE) & bit) && !(r.get32(off::DiagReset) & bit))
+    r.set32(off::DiagCounter(k), r.get32(off::DiagCounter(k)) + 1);
+}
+
+}  // namespace zelt::sim

@@ -1,0 +1,37 @@
+// What an arriving event does: the diagnostic counters count it; with MSEN
+// and MAPENA set, the entry of the code in the mapping RAM that MAPSEL
+// selects acts, in this order: SAVE, LTS, STOPFIFO (with FIFOSTOPEN), RESTS,
+// then the pulse generators of PulseTrigger, PulseSet and PulseClear. Code 0
+// is no event.
+#include "boards/evr/evr_model.h"
+#include "boards/layout.h"
+#include "evr_bits.h"
+
+namespace zelt::sim {
+
+namespace off = layout::evr;
+using namespace zelt::evr;
+
+void Evr::receive(std::uint8_t code) {
+  if (code == 0) return;
+  diag.arrived(code);
+  const std::uint32_t control = regs.get32(off::Control);
+  if (!(control & ctrl::MSEN) || !(control & ctrl::MAPENA)) return;
+  const std::uint32_t entry = off::MapEntry(control & ctrl::MAPSEL ? 1 : 0, code);
+  const std::uint32_t ie = regs.get32(entry);
+  if (ie & intev::SAVE) fifo.save(code);
+  if (ie & intev::LTS) time.latch();
+  if ((ie & intev::STOPFIFO) && (control & ctrl::FIFOSTOPEN)) fifo.stop();
+  if (ie & intev::RESTS) time.reset_timestamp();
+  const std::uint32_t trig = regs.get32(entry + 4), set = regs.get32(entry + 8),
+                      clear = regs.get32(entry + 12);
+  if (!(trig | set | clear)) return;
+  for (int n = 0; n < EvrPulses::COUNT; ++n) {
+    const std::uint32_t bit = 1u << n;
+    if (trig & bit) pulses.trigger(n);
+    if (set & bit) pulses.set(n);
+    if (clear & bit) pulses.clear(n);
+  }
+}
+
+}  // namespace zelt::sim

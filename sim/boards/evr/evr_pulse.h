@@ -1,0 +1,57 @@
+// The receiver's 32 pulse generators and the outputs they drive.
+// A trigger (accepted with ENA and MAPTRIG) makes the output active Delay x
+// max(1, Prescaler) ticks later and inactive again Width x max(1, Prescaler)
+// ticks after that (a width of 0 makes no pulse); a new trigger makes the
+// output inactive and starts the pulse over. Set and clear (with ENA and MAPSET, MAPRES) make it
+// active or inactive at once and drop a pending pulse; clearing ENA does the same as a clear.
+// OUTSTATE shows the output level: active, inverted when NEG is set. FP, universal and TB outputs
+// whose map code is n (0..31) carry pulse generator n; other codes keep their output low.
+#ifndef ZELT_SIM_EVR_PULSE_H
+#define ZELT_SIM_EVR_PULSE_H
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "host/clock.h"
+
+namespace zelt::sim {
+
+class Evr;
+
+class EvrPulses {
+ public:
+  static constexpr int COUNT = 32;
+
+  explicit EvrPulses(Evr &evr);
+
+  // Requests from the mapping RAM, each honoured only if the generator
+  // accepts it.
+  void trigger(int n);
+  void set(int n);
+  void clear(int n);
+
+  bool level(int n) const;  // OUTSTATE
+  // Level of FP ('F', 0..31), universal ('U', 0..31) or TB ('T', 0..63)
+  // output n; -1 when there is no such output.
+  int output_level(char group, int n) const;
+
+ private:
+  struct Generator {
+    Generator(EvrPulses &p, int n);
+    bool active = false;
+    std::uint64_t width = 0;  // ticks of the pending pulse
+    Timer rise, fall;
+  };
+  std::uint32_t control(int n) const;
+  bool accepts(int n, std::uint32_t bit) const;
+  void drive(int n, bool active);
+  void show(int n);
+
+  Evr &evr_;
+  std::vector<std::unique_ptr<Generator>> gens_;
+};
+
+}  // namespace zelt::sim
+
+#endif

@@ -1,0 +1,46 @@
+#include "boards/evr/evr_udm.h"
+
+#include "boards/evr/evr_model.h"
+#include "boards/layout.h"
+#include "evr_bits.h"
+
+namespace zelt::sim {
+
+namespace off = layout::evr;
+using namespace zelt::evr;
+
+namespace {
+constexpr std::uint32_t kModuleLines = gpio::DIN | gpio::SCLK | gpio::LCLK | gpio::ENABLE_N;
+constexpr std::uint32_t kWord = (1u << udm::FRAME_BITS) - 1;
+}  // namespace
+
+EvrUdm::EvrUdm(Evr &evr) : evr_(evr) {
+  for (Module &m : modules_) m.lines = kModuleLines;  // floating high
+  const auto changed = [this](std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {
+    lines_changed();
+  };
+  evr.regs.on_write(off::GPIODir, changed);
+  evr.regs.on_write(off::GPIOOut, changed);
+}
+
+void EvrUdm::lines_changed() {
+  const std::uint32_t dir = evr_.regs.get32(off::GPIODir);
+  const std::uint32_t levels = (evr_.regs.get32(off::GPIOOut) & dir) | ~dir;
+  for (int i = 0; i < MODULES; ++i) {
+    Module &m = modules_[i];
+    const std::uint32_t now = levels >> (gpio::MODULE_SHIFT * i) & kModuleLines;
+    const std::uint32_t rose = now & ~m.lines;
+    m.lines = now;
+    if (rose & gpio::SCLK) m.shift = (m.shift << 1 | (now & gpio::DIN)) & kWord;
+    if (rose & gpio::LCLK) {
+      const std::uint32_t w = m.shift;
+      m.word = w;
+      m.dly0 = (w & 0x3F) << 4 | (w >> 12 & 0xF);
+      m.dly1 = (w >> 16 & 0xFF) | (w & 0x300);
+      ++m.latches;
+    }
+    m.enabled = !(now & gpio::ENABLE_N);
+  }
+}
+
+}  // namespace zelt::sim

@@ -1,0 +1,98 @@
+#include "boards/regfile.h"
+
+#include <cstring>
+
+namespace zelt::sim {
+
+namespace {
+
+std::uint32_t load_be32(const std::uint8_t *p) {
+  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+void store_be32(std::uint8_t *p, std::uint32_t v) {
+  p[0] = static_cast<std::uint8_t>(v >> 24);
+  p[1] = static_cast<std::uint8_t>(v >> 16);
+  p[2] = static_cast<std::uint8_t>(v >> 8);
+  p[3] = static_cast<std::uint8_t>(v);
+}
+
+// Position of an access of width bits at byte lane (off & 3) within its
+// big-endian word: the shift of its least significant bit.
+unsigned lane_shift(std::uint32_t off, unsigned width) { return 32 - width - 8 * (off & 3); }
+
+std::uint32_t lane_mask(unsigned width) { return width == 32 ? 0xFFFFFFFFu : (1u << width) - 1; }
+
+}  // namespace
+
+RegisterFile::RegisterFile(std::size_t bytes) : bytes_(bytes), table_(bytes / 4) {}
+
+std::uint32_t RegisterFile::get32(std::uint32_t off) const { return load_be32(&bytes_[off]); }
+void RegisterFile::set32(std::uint32_t off, std::uint32_t v) { store_be32(&bytes_[off], v); }
+
+std::uint16_t RegisterFile::get16(std::uint32_t off) const {
+  return static_cast<std::uint16_t>(bytes_[off] << 8 | bytes_[off + 1]);
+}
+
+void RegisterFile::set16(std::uint32_t off, std::uint16_t v) {
+  bytes_[off] = static_cast<std::uint8_t>(v >> 8);
+  bytes_[off + 1] = static_cast<std::uint8_t>(v);
+}
+
+RegisterFile::Behaviour &RegisterFile::behaviour(std::uint32_t off) {
+  auto &slot = table_[off / 4];
+  if (!slot) slot = std::make_unique<Behaviour>();
+  return *slot;
+}
+
+void RegisterFile::on_read(std::uint32_t off, ReadFilter f) {
+  behaviour(off).reads.push_back(std::move(f));
+}
+void RegisterFile::after_read(std::uint32_t off, AfterRead f) {
+  behaviour(off).afters.push_back(std::move(f));
+}
+void RegisterFile::on_write(std::uint32_t off, WriteHook f) {
+  behaviour(off).writes.push_back(std::move(f));
+}
+
+void RegisterFile::read_only(std::uint32_t off, std::uint32_t bits) {
+  on_write(off, [this, bits](std::uint32_t o, std::uint32_t old, std::uint32_t, std::uint32_t) {
+    set32(o, (get32(o) & ~bits) | (old & bits));
+  });
+}
+
+std::uint32_t RegisterFile::shown(std::uint32_t word_off) const {
+  std::uint32_t v = get32(word_off);
+  if (const Behaviour *b = table_[word_off / 4].get())
+    for (const ReadFilter &f : b->reads) v = f(word_off, v);
+  return v;
+}
+
+std::uint32_t RegisterFile::peek(std::uint32_t off, unsigned width) const {
+  return shown(off & ~3u) >> lane_shift(off, width) & lane_mask(width);
+}
+
+std::uint32_t RegisterFile::bus_read(std::uint32_t off, unsigned width) {
+  const std::uint32_t word_off = off & ~3u;
+  const Behaviour *b = table_[word_off / 4].get();
+  if (!b) {
+    if (width == 32) return get32(off);
+    return get32(word_off) >> lane_shift(off, width) & lane_mask(width);
+  }
+  const std::uint32_t v = peek(off, width);
+  for (const AfterRead &f : b->afters) f(word_off);
+  return v;
+}
+
+void RegisterFile::bus_write(std::uint32_t off, unsigned width, std::uint32_t value) {
+  const std::uint32_t word_off = off & ~3u;
+  const unsigned shift = lane_shift(off, width);
+  const std::uint32_t mask = lane_mask(width) << shift;
+  const std::uint32_t placed = (value << shift) & mask;
+  const std::uint32_t old = get32(word_off);
+  set32(word_off, (old & ~mask) | placed);
+  if (const Behaviour *b = table_[word_off / 4].get())
+    for (const WriteHook &f : b->writes) f(word_off, old, placed, mask);
+}
+
+}  // namespace zelt::sim

@@ -1,0 +1,287 @@
+#include "host/driver.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+#include "boards/layout.h"
+#include "boards/system.h"
+#include "host/lock.h"
+#include "host/real.h"
+#include "host/trace.h"
+#include "host/trap.h"
+#include "host/window.h"
+
+namespace zelt::sim::driver {
+
+namespace {
+
+// One open board descriptor.
+struct Descriptor {
+  int fd = -1;  // -1: free
+  int board = 0;
+  int flags = 0;    // status flags as F_SETFL left them
+  pid_t owner = 0;  // F_SETOWN
+  bool armed = true;
+  int acks = 0;  // EVR_IRQ_HANDLED requests received
+};
+
+constexpr int kDescriptors = 256;
+Descriptor table[kDescriptors];
+std::atomic<int> n_open{0};  // nothing to look up while no board is open
+
+constexpr int kSettable = O_APPEND | O_ASYNC | O_DIRECT | O_NOATIME | O_NONBLOCK;
+
+// The board a node path names: its trace number, -1 for a path in the node
+// directory that names no board, -2 for any other path.
+int board_of(const char *path) {
+  const std::size_t dir = std::strlen(NODE_DIR);
+  if (!path || std::strncmp(path, NODE_DIR, dir) != 0) return -2;
+  const char *name = path + dir;
+  const bool evg = std::strncmp(name, "evg", 3) == 0, evr = std::strncmp(name, "evr", 3) == 0;
+  const char *digits = name + 3;
+  if ((!evg && !evr) || *digits < '0' || *digits > '9' || (digits[0] == '0' && digits[1]))
+    return -1;
+  char *end = nullptr;
+  const long n = std::strtol(digits, &end, 10);
+  if (*end != '\0' || n > 1000) return -1;
+  return evg ? (n == 0 ? 0 : -1) : static_cast<int>(n) + 1;
+}
+
+// The entry of a board descriptor; with fd -1, a free entry.
+Descriptor *find(int fd) {
+  for (Descriptor &d : table)
+    if (d.fd == fd) return &d;
+  return nullptr;
+}
+
+Descriptor *find_board_fd(int fd) { return fd < 0 ? nullptr : find(fd); }
+
+int open_node(int board, const char *path, int flags) {
+  ModelLock lock;
+  System &sys = system_for_open();
+  if (board < 0 || !sys.board(board)) {
+    errno = ENOENT;
+    return -1;
+  }
+  if ((flags & O_ACCMODE) != O_RDWR) {
+    errno = EACCES;
+    return -1;
+  }
+  Descriptor *d = find(-1);
+  if (!d) {
+    errno = ENFILE;
+    return -1;
+  }
+  // A real descriptor stands behind the node, so that the number is the
+  // process's own and every call we do not serve still works on it.
+  const int fd = memfd_create(path + std::strlen(NODE_DIR), (flags & O_CLOEXEC) ? MFD_CLOEXEC : 0);
+  if (fd < 0) return -1;
+  *d = {fd, board, flags & kSettable & ~O_ASYNC, 0, true};
+  n_open.fetch_add(1);
+  return fd;
+}
+
+int open_path(const char *path, int flags, mode_t mode) {
+  const int board = board_of(path);
+  return board == -2 ? real::open(path, flags, mode) : open_node(board, path, flags);
+}
+
+int openat_path(int dirfd, const char *path, int flags, mode_t mode) {
+  const int board = board_of(path);
+  return board == -2 ? real::openat(dirfd, path, flags, mode) : open_node(board, path, flags);
+}
+
+mode_t mode_arg(int flags, va_list ap) {
+  return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(ap, mode_t) : 0;
+}
+
+void *map(void *addr, std::size_t len, int prot, int flags, int fd, off_t off) {
+  if (n_open.load(std::memory_order_acquire) > 0) {
+    ModelLock lock;
+    if (Descriptor *d = find_board_fd(fd)) {
+      System *sys = current_system();
+      Board *b = sys ? sys->board(d->board) : nullptr;
+      const int type = flags & MAP_TYPE;
+      if (!b || len != b->window() || off != 0 ||
+          (type != MAP_SHARED && type != MAP_SHARED_VALIDATE)) {
+        errno = EINVAL;
+        return MAP_FAILED;
+      }
+      trap::install();
+      return windows::create(d->board, len, prot, addr, flags & MAP_FIXED);
+    }
+  }
+  return real::mmap(addr, len, prot, flags, fd, off);
+}
+
+int control(int fd, int cmd, void *arg) {
+  if (n_open.load(std::memory_order_acquire) > 0) {
+    ModelLock lock;
+    if (Descriptor *d = find_board_fd(fd)) {
+      System *sys = current_system();
+      const auto value = static_cast<int>(reinterpret_cast<std::intptr_t>(arg));
+      switch (cmd) {
+        case F_GETFL: return O_RDWR | d->flags;
+        case F_SETFL:
+          d->flags = value & kSettable;
+          if (sys) sys->interrupts_changed();
+          return 0;
+        case F_GETOWN: return d->owner;
+        case F_SETOWN:
+          d->owner = value;
+          if (sys) sys->interrupts_changed();
+          return 0;
+        default: break;
+      }
+    }
+  }
+  return real::fcntl(fd, cmd, arg);
+}
+
+}  // namespace
+
+void deliver_interrupts(System &sys) {
+  if (!sys.take_interrupts_changed() || n_open.load(std::memory_order_relaxed) == 0) return;
+  for (Descriptor &d : table) {
+    if (d.fd < 0 || !d.armed || !(d.flags & O_ASYNC) || d.owner == 0) continue;
+    const Board *b = sys.board(d.board);
+    if (b && b->interrupt_request()) {
+      d.armed = false;
+      queue_sigio(d.owner);
+    }
+  }
+}
+
+int acks(int fd) {
+  const Descriptor *d = find_board_fd(fd);
+  return d ? d->acks : -1;
+}
+
+}  // namespace zelt::sim::driver
+
+// ---- The interposed calls -----------------------------------------------------
+
+using namespace zelt::sim;
+
+#define ZELT_SIM_EXPORT extern "C" __attribute__((visibility("default")))
+
+ZELT_SIM_EXPORT int open(const char *path, int flags, ...) {
+  va_list ap;
+  va_start(ap, flags);
+  const mode_t mode = driver::mode_arg(flags, ap);
+  va_end(ap);
+  return driver::open_path(path, flags, mode);
+}
+
+ZELT_SIM_EXPORT int open64(const char *path, int flags, ...) {
+  va_list ap;
+  va_start(ap, flags);
+  const mode_t mode = driver::mode_arg(flags, ap);
+  va_end(ap);
+  return driver::open_path(path, flags, mode);
+}
+
+ZELT_SIM_EXPORT int __open_2(const char *path, int flags) {
+  return driver::open_path(path, flags, 0);
+}
+ZELT_SIM_EXPORT int __open64_2(const char *path, int flags) {
+  return driver::open_path(path, flags, 0);
+}
+
+ZELT_SIM_EXPORT int openat(int dirfd, const char *path, int flags, ...) {
+  va_list ap;
+  va_start(ap, flags);
+  const mode_t mode = driver::mode_arg(flags, ap);
+  va_end(ap);
+  return driver::openat_path(dirfd, path, flags, mode);
+}
+
+ZELT_SIM_EXPORT int openat64(int dirfd, const char *path, int flags, ...) {
+  va_list ap;
+  va_start(ap, flags);
+  const mode_t mode = driver::mode_arg(flags, ap);
+  va_end(ap);
+  return driver::openat_path(dirfd, path, flags, mode);
+}
+
+ZELT_SIM_EXPORT int __openat_2(int dirfd, const char *path, int flags) {
+  return driver::openat_path(dirfd, path, flags, 0);
+}
+ZELT_SIM_EXPORT int __openat64_2(int dirfd, const char *path, int flags) {
+  return driver::openat_path(dirfd, path, flags, 0);
+}
+
+ZELT_SIM_EXPORT void *mmap(void *addr, size_t len, int prot, int flags, int fd,
+                           off_t off) noexcept {
+  return driver::map(addr, len, prot, flags, fd, off);
+}
+ZELT_SIM_EXPORT void *mmap64(void *addr, size_t len, int prot, int flags, int fd,
+                             off_t off) noexcept {
+  return driver::map(addr, len, prot, flags, fd, off);
+}
+
+ZELT_SIM_EXPORT int munmap(void *addr, size_t len) noexcept {
+  if (windows::any()) {
+    ModelLock lock;
+    const int r = windows::destroy(addr, len);
+    if (r != 0) return r > 0 ? 0 : -1;
+  }
+  return real::munmap(addr, len);
+}
+
+ZELT_SIM_EXPORT int close(int fd) {
+  if (driver::n_open.load(std::memory_order_acquire) > 0) {
+    ModelLock lock;
+    if (driver::Descriptor *d = driver::find_board_fd(fd)) {
+      d->fd = -1;
+      driver::n_open.fetch_sub(1);
+      tracing::flush();
+    }
+  }
+  return real::close(fd);
+}
+
+ZELT_SIM_EXPORT int ioctl(int fd, unsigned long request, ...) noexcept {
+  va_list ap;
+  va_start(ap, request);
+  void *arg = va_arg(ap, void *);
+  va_end(ap);
+  if (driver::n_open.load(std::memory_order_acquire) > 0) {
+    ModelLock lock;
+    if (driver::Descriptor *d = driver::find_board_fd(fd)) {
+      System *sys = current_system();
+      if (request == EVR_IRQ_HANDLED && d->board > 0 && sys) {
+        d->armed = true;  // a request still pending raises again
+        ++d->acks;
+        sys->interrupts_changed();
+        return 0;
+      }
+      errno = ENOTTY;
+      return -1;
+    }
+  }
+  return real::ioctl(fd, request, arg);
+}
+
+ZELT_SIM_EXPORT int fcntl(int fd, int cmd, ...) {
+  va_list ap;
+  va_start(ap, cmd);
+  void *arg = va_arg(ap, void *);
+  va_end(ap);
+  return driver::control(fd, cmd, arg);
+}
+
+ZELT_SIM_EXPORT int fcntl64(int fd, int cmd, ...) {
+  va_list ap;
+  va_start(ap, cmd);
+  void *arg = va_arg(ap, void *);
+  va_end(ap);
+  return driver::control(fd, cmd, arg);
+}

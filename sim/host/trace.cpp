@@ -1,0 +1,148 @@
+#include "host/trace.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "host/lock.h"
+#include "host/real.h"
+
+namespace zelt::sim::tracing {
+
+namespace {
+
+struct Record {
+  std::uint32_t offset;
+  std::uint32_t value;
+  std::uint8_t board;
+  std::uint8_t width;
+  char dir;
+};
+
+constexpr std::size_t kChunk = 1 << 16;  // records per chunk
+constexpr std::size_t kChunks = 1 << 14;
+Record *chunks[kChunks];
+std::size_t n_records = 0;
+bool in_memory = true;
+
+int file_fd = -1;
+char file_buf[1 << 16];
+std::size_t file_used = 0;
+
+void write_all(const char *p, std::size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(file_fd, p, n);
+    if (w <= 0) return;  // a broken trace file does not stop the boards
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+}
+
+char *hex(char *p, std::uint32_t v, int digits) {
+  static const char kDigits[] = "0123456789abcdef";
+  *p++ = '0';
+  *p++ = 'x';
+  for (int i = digits - 1; i >= 0; --i) *p++ = kDigits[(v >> (4 * i)) & 0xF];
+  return p;
+}
+
+// One line without allocating: the trap handler writes it.
+std::size_t format(char *out, int board, std::uint32_t offset, unsigned width, char dir,
+                   std::uint32_t value) {
+  char *p = out;
+  const char *kind = board == 0 ? "evg" : "evr";
+  std::memcpy(p, kind, 3);
+  p += 3;
+  int n = board == 0 ? 0 : board - 1;
+  char num[12];
+  int k = 0;
+  do num[k++] = static_cast<char>('0' + n % 10);
+  while ((n /= 10) > 0);
+  while (k > 0) *p++ = num[--k];
+  *p++ = ' ';
+  *p++ = dir;
+  *p++ = ' ';
+  if (width >= 10) *p++ = static_cast<char>('0' + width / 10);
+  *p++ = static_cast<char>('0' + width % 10);
+  *p++ = ' ';
+  p = hex(p, offset, 4);
+  *p++ = ' ';
+  p = hex(p, value, 8);
+  *p++ = '\n';
+  return static_cast<std::size_t>(p - out);
+}
+
+// Lines still buffered when the program exits.
+struct FlushAtExit {
+  ~FlushAtExit() {
+    ModelLock lock;
+    flush();
+  }
+} flush_at_exit;
+
+// A forked child must not write the lines its parent has buffered.
+[[maybe_unused]] const int fork_handler = pthread_atfork(nullptr, nullptr, [] { file_used = 0; });
+
+}  // namespace
+
+std::string board_name(int board) {
+  return board == 0 ? "evg0" : "evr" + std::to_string(board - 1);
+}
+
+void record(int board, std::uint32_t offset, unsigned width, Dir dir, std::uint32_t value) {
+  if (in_memory) {
+    const std::size_t c = n_records / kChunk;
+    if (c < kChunks) {
+      if (!chunks[c]) {
+        void *m = real::mmap(nullptr, kChunk * sizeof(Record), PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        chunks[c] = m == MAP_FAILED ? nullptr : static_cast<Record *>(m);
+      }
+      if (chunks[c]) {
+        chunks[c][n_records % kChunk] = {offset, value, static_cast<std::uint8_t>(board),
+                                         static_cast<std::uint8_t>(width), static_cast<char>(dir)};
+        ++n_records;
+      }
+    }
+  }
+  if (file_fd >= 0) {
+    if (file_used + 64 > sizeof file_buf) flush();
+    file_used += format(file_buf + file_used, board, offset, width, static_cast<char>(dir), value);
+  }
+}
+
+void clear() { n_records = 0; }  // chunks stay mapped for reuse
+std::size_t count() { return n_records; }
+void set_memory(bool on) { in_memory = on; }
+
+std::vector<Access> list() {
+  std::vector<Access> out;
+  out.reserve(n_records);
+  for (std::size_t i = 0; i < n_records; ++i) {
+    const Record &r = chunks[i / kChunk][i % kChunk];
+    out.push_back({board_name(r.board), r.offset, r.width, static_cast<Dir>(r.dir), r.value});
+  }
+  return out;
+}
+
+void open_file(const char *path) {
+  if (file_fd >= 0) return;
+  file_fd = real::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+}
+
+void flush() {
+  if (file_fd >= 0 && file_used > 0) write_all(file_buf, file_used);
+  file_used = 0;
+}
+
+std::string line(const Access &a) {
+  char buf[64];
+  const int board = a.board.rfind("evg", 0) == 0 ? 0 : 1 + std::stoi(a.board.substr(3));
+  return std::string(buf,
+                     format(buf, board, a.offset, a.width, static_cast<char>(a.dir), a.value) - 1);
+}
+
+}  // namespace zelt::sim::tracing
