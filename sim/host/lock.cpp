@@ -43,12 +43,8 @@ void queue_sigio(pid_t owner) {
   if (n_queued < kQueued) queued[n_queued++] = owner;
 }
 
-ModelLock::ModelLock(Mode mode) : restore_(mode == Thread) {
-  if (restore_) {
-    sigset_t all;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &saved_);
-  }
+ModelLock::ModelLock(Mode mode) {
+  signals::enter(entry_, mode == InTrap);
   model_mutex.lock();
   if (System *s = current_system(); s && s->wall_clock()) s->catch_up();
 }
@@ -63,7 +59,7 @@ ModelLock::~ModelLock() {
   for (int i = 0; i < n; ++i) out[i] = queued[i];
   n_queued = 0;
   model_mutex.unlock();
-  if (restore_) pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+  signals::leave(entry_);
   for (int i = 0; i < n; ++i) out[i] > 0 ? kill(out[i], SIGIO) : killpg(-out[i], SIGIO);
 }
 
