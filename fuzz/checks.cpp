@@ -3,14 +3,13 @@
 #include <algorithm>
 
 #include "dbuf.h"
-#include "evr_bits.h"
+#include "erbits.h"
 
 namespace zfuzz {
 
 namespace {
 
 namespace tx = zelt::dbuf::tx;
-namespace rx = zelt::evr::rx;
 
 // A buffer of exactly n bytes (0 for a negative size), at most kMaxBuffer.
 std::unique_ptr<char[]> buffer(int size, std::size_t &n) {
@@ -77,8 +76,9 @@ void get_dbuf_checked(Call &c) {
   constexpr std::uint32_t ctrl = offsetof(ZeltErRegs, DataBufControl);
   constexpr std::uint32_t window = offsetof(ZeltErRegs, Databuf);
   const std::uint32_t status = sim::peek32(c.board().name, ctrl);
-  const int received = static_cast<int>(status & rx::RXSIZE);
-  const bool accepted = (status & rx::RXMODE) && (status & rx::RXSTOP) &&
+  const int received = static_cast<int>(status & EVR_DATABUFCONTROL_RXSIZE);
+  const bool accepted = (status & EVR_DATABUFCONTROL_RXMODE) &&
+                        (status & EVR_DATABUFCONTROL_RXSTOP) &&
                         received <= zelt::dbuf::DBUF_BYTES && received <= size;
 
   const int r = EvrGetDBuf(c.er(), buf.get(), size);
@@ -89,7 +89,7 @@ void get_dbuf_checked(Call &c) {
              "a refused copy leaves the caller's buffer untouched");
     return;
   }
-  c.expect(r == ((status & rx::RXERR) ? -1 : received),
+  c.expect(r == ((status & EVR_DATABUFCONTROL_RXERR) ? -1 : received),
            "the result is the size received, or -1 on RXERR");
   const std::vector<sim::Access> &a = c.accesses();
   const std::size_t words = (static_cast<std::size_t>(received) + 3) / 4;

@@ -9,6 +9,8 @@
 #ifndef ZELT_EGAPI_H
 #define ZELT_EGAPI_H
 
+#include "egbits.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -27,46 +29,46 @@ typedef struct MXCStruct {
 
 /* The generator's 64 KiB register window. */
 typedef struct ZeltEgRegs {
-  unsigned int Status;                  /* 0x0000 */
-  unsigned int Control;                 /* 0x0004 */
-  unsigned int IrqFlag;                 /* 0x0008 */
-  unsigned int IrqEnable;               /* 0x000C */
-  unsigned int ACControl;               /* 0x0010 */
-  unsigned int ACMap;                   /* 0x0014 */
-  unsigned int SWEvent;                 /* 0x0018 */
-  unsigned int Resv0x001C;              /* 0x001C */
-  unsigned int DataBufControl;          /* 0x0020 */
-  unsigned int DBusMap;                 /* 0x0024 */
-  unsigned int Resv0x0028;              /* 0x0028 */
-  unsigned int FPGAVersion;             /* 0x002C */
-  unsigned int Resv0x0030[7];           /* 0x0030 */
-  unsigned int UsecDiv;                 /* 0x004C */
-  unsigned int ClockControl;            /* 0x0050 */
-  unsigned int Resv0x0054[3];           /* 0x0054 */
-  unsigned int EvanControl;             /* 0x0060 */
-  unsigned int EvanCode;                /* 0x0064 */
-  unsigned int EvanTimeH;               /* 0x0068 */
-  unsigned int EvanTimeL;               /* 0x006C */
-  unsigned int SeqRamControl[4];        /* 0x0070 */
-  unsigned int FracDiv;                 /* 0x0080 */
-  unsigned int Resv0x0084;              /* 0x0084 */
-  unsigned int RxInitPS;                /* 0x0088 */
-  unsigned int Resv0x008Cto0x0100[29];  /* 0x008C */
-  unsigned int EventTrigger[16];        /* 0x0100 */
-  unsigned int Resv0x0140to0x017F[16];  /* 0x0140 */
-  MXCStruct MXC[16];                    /* 0x0180 */
-  unsigned int Resv0x01C0to0x03FC[128]; /* 0x0200 */
-  unsigned short int FPOutMap[32];      /* 0x0400 */
-  unsigned short int UnivOutMap[32];    /* 0x0440 */
-  unsigned short int TBOutMap[64];      /* 0x0480 */
-  unsigned int FPInMap[16];             /* 0x0500 */
-  unsigned int UnivInMap[16];           /* 0x0540 */
-  unsigned int Resv0x0580[32];          /* 0x0580 */
-  unsigned int TBInMap[64];             /* 0x0600 */
-  unsigned int Resv0x0700[64];          /* 0x0700 */
-  unsigned int Databuf[512];            /* 0x0800 */
-  unsigned int Resv0x1000[7168];        /* 0x1000 */
-  SeqRamItemStruct SeqRam[2][2048];     /* 0x8000 */
+  unsigned int Status;                                           /* 0x0000 */
+  unsigned int Control;                                          /* 0x0004 */
+  unsigned int IrqFlag;                                          /* 0x0008 */
+  unsigned int IrqEnable;                                        /* 0x000C */
+  unsigned int ACControl;                                        /* 0x0010 */
+  unsigned int ACMap;                                            /* 0x0014 */
+  unsigned int SWEvent;                                          /* 0x0018 */
+  unsigned int Resv0x001C;                                       /* 0x001C */
+  unsigned int DataBufControl;                                   /* 0x0020 */
+  unsigned int DBusMap;                                          /* 0x0024 */
+  unsigned int Resv0x0028;                                       /* 0x0028 */
+  unsigned int FPGAVersion;                                      /* 0x002C */
+  unsigned int Resv0x0030[7];                                    /* 0x0030 */
+  unsigned int UsecDiv;                                          /* 0x004C */
+  unsigned int ClockControl;                                     /* 0x0050 */
+  unsigned int Resv0x0054[3];                                    /* 0x0054 */
+  unsigned int EvanControl;                                      /* 0x0060 */
+  unsigned int EvanCode;                                         /* 0x0064 */
+  unsigned int EvanTimeH;                                        /* 0x0068 */
+  unsigned int EvanTimeL;                                        /* 0x006C */
+  unsigned int SeqRamControl[4];                                 /* 0x0070 */
+  unsigned int FracDiv;                                          /* 0x0080 */
+  unsigned int Resv0x0084;                                       /* 0x0084 */
+  unsigned int RxInitPS;                                         /* 0x0088 */
+  unsigned int Resv0x008Cto0x0100[29];                           /* 0x008C */
+  unsigned int EventTrigger[EVG_TRIGGER_EVENTS];                 /* 0x0100 */
+  unsigned int Resv0x0140to0x017F[16];                           /* 0x0140 */
+  MXCStruct MXC[EVG_MXC_COUNT];                                  /* 0x0180 */
+  unsigned int Resv0x01C0to0x03FC[128];                          /* 0x0200 */
+  unsigned short int FPOutMap[32];                               /* 0x0400 */
+  unsigned short int UnivOutMap[EVG_UNIVOUT_COUNT];              /* 0x0440 */
+  unsigned short int TBOutMap[64];                               /* 0x0480 */
+  unsigned int FPInMap[16];                                      /* 0x0500 */
+  unsigned int UnivInMap[EVG_UNIVIN_COUNT];                      /* 0x0540 */
+  unsigned int Resv0x0580[32];                                   /* 0x0580 */
+  unsigned int TBInMap[64];                                      /* 0x0600 */
+  unsigned int Resv0x0700[64];                                   /* 0x0700 */
+  unsigned int Databuf[EVG_DBUF_BYTES / 4];                      /* 0x0800 */
+  unsigned int Resv0x1000[7168];                                 /* 0x1000 */
+  SeqRamItemStruct SeqRam[EVG_SEQRAM_COUNT][EVG_SEQRAM_ENTRIES]; /* 0x8000 */
 } ZeltEgRegs;
 
 /* One event taken out of the Evan capture unit. */

@@ -9,6 +9,8 @@
 #ifndef ZELT_ERAPI_H
 #define ZELT_ERAPI_H
 
+#include "erbits.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -45,62 +47,62 @@ typedef struct MapRamItemStruct {
 
 /* The receiver's register block (the mapped window is 32 KiB). */
 typedef struct ZeltErRegs {
-  unsigned int Status;                 /* 0x0000 */
-  unsigned int Control;                /* 0x0004 */
-  unsigned int IrqFlag;                /* 0x0008 */
-  unsigned int IrqEnable;              /* 0x000C */
-  unsigned int PulseIrqMap;            /* 0x0010 */
-  unsigned int Resv0x0014;             /* 0x0014 */
-  unsigned int Resv0x0018;             /* 0x0018 */
-  unsigned int Resv0x001C;             /* 0x001C */
-  unsigned int DataBufControl;         /* 0x0020 */
-  unsigned int TxDataBufControl;       /* 0x0024 */
-  unsigned int Resv0x0028;             /* 0x0028 */
-  unsigned int FPGAVersion;            /* 0x002C */
-  unsigned int Resv0x0030[4];          /* 0x0030 */
-  unsigned int EvCntPresc;             /* 0x0040 */
-  unsigned int EvCntControl;           /* 0x0044 */
-  unsigned int Resv0x0048;             /* 0x0048 */
-  unsigned int UsecDiv;                /* 0x004C */
-  unsigned int ClockControl;           /* 0x0050 */
-  unsigned int Resv0x0054[2];          /* 0x0054 */
-  unsigned int SecondsShift;           /* 0x005C */
-  unsigned int SecondsCounter;         /* 0x0060 */
-  unsigned int TimestampEventCounter;  /* 0x0064 */
-  unsigned int SecondsLatch;           /* 0x0068 */
-  unsigned int TimestampLatch;         /* 0x006C */
-  unsigned int FIFOSeconds;            /* 0x0070 */
-  unsigned int FIFOTimestamp;          /* 0x0074 */
-  unsigned int FIFOEvent;              /* 0x0078 */
-  unsigned int Resv0x007C;             /* 0x007C */
-  unsigned int FracDiv;                /* 0x0080 */
-  unsigned int Resv0x0084;             /* 0x0084 */
-  unsigned int RxInitPS;               /* 0x0088 */
-  unsigned int Resv0x008C;             /* 0x008C */
-  unsigned int GPIODir;                /* 0x0090 */
-  unsigned int GPIOIn;                 /* 0x0094 */
-  unsigned int GPIOOut;                /* 0x0098 */
-  unsigned int Resv0x009Cto0x00FC[25]; /* 0x009C */
-  unsigned int Prescaler[64];          /* 0x0100 */
-  PulseStruct Pulse[32];               /* 0x0200 */
-  unsigned short int FPOutMap[32];     /* 0x0400 */
-  unsigned short int UnivOutMap[32];   /* 0x0440 */
-  unsigned short int TBOutMap[64];     /* 0x0480 */
-  unsigned int FPInMap[16];            /* 0x0500 */
-  unsigned int UnivInMap[16];          /* 0x0540 */
-  unsigned int Resv0x0580[32];         /* 0x0580 */
-  CMLStruct CML[8];                    /* 0x0600 */
-  unsigned int Resv0x0700[64];         /* 0x0700 */
-  unsigned int Databuf[512];           /* 0x0800 */
-  unsigned int DiagIn;                 /* 0x1000 */
-  unsigned int DiagCE;                 /* 0x1004 */
-  unsigned int DiagReset;              /* 0x1008 */
-  unsigned int Resv0x100C[29];         /* 0x100C */
-  unsigned int DiagCounter[32];        /* 0x1080 */
-  unsigned int Resv0x1100[448];        /* 0x1100 */
-  unsigned int TxDatabuf[512];         /* 0x1800 */
-  unsigned int Resv0x2000[2048];       /* 0x2000 */
-  MapRamItemStruct MapRam[2][256];     /* 0x4000 */
+  unsigned int Status;                                         /* 0x0000 */
+  unsigned int Control;                                        /* 0x0004 */
+  unsigned int IrqFlag;                                        /* 0x0008 */
+  unsigned int IrqEnable;                                      /* 0x000C */
+  unsigned int PulseIrqMap;                                    /* 0x0010 */
+  unsigned int Resv0x0014;                                     /* 0x0014 */
+  unsigned int Resv0x0018;                                     /* 0x0018 */
+  unsigned int Resv0x001C;                                     /* 0x001C */
+  unsigned int DataBufControl;                                 /* 0x0020 */
+  unsigned int TxDataBufControl;                               /* 0x0024 */
+  unsigned int Resv0x0028;                                     /* 0x0028 */
+  unsigned int FPGAVersion;                                    /* 0x002C */
+  unsigned int Resv0x0030[4];                                  /* 0x0030 */
+  unsigned int EvCntPresc;                                     /* 0x0040 */
+  unsigned int EvCntControl;                                   /* 0x0044 */
+  unsigned int Resv0x0048;                                     /* 0x0048 */
+  unsigned int UsecDiv;                                        /* 0x004C */
+  unsigned int ClockControl;                                   /* 0x0050 */
+  unsigned int Resv0x0054[2];                                  /* 0x0054 */
+  unsigned int SecondsShift;                                   /* 0x005C */
+  unsigned int SecondsCounter;                                 /* 0x0060 */
+  unsigned int TimestampEventCounter;                          /* 0x0064 */
+  unsigned int SecondsLatch;                                   /* 0x0068 */
+  unsigned int TimestampLatch;                                 /* 0x006C */
+  unsigned int FIFOSeconds;                                    /* 0x0070 */
+  unsigned int FIFOTimestamp;                                  /* 0x0074 */
+  unsigned int FIFOEvent;                                      /* 0x0078 */
+  unsigned int Resv0x007C;                                     /* 0x007C */
+  unsigned int FracDiv;                                        /* 0x0080 */
+  unsigned int Resv0x0084;                                     /* 0x0084 */
+  unsigned int RxInitPS;                                       /* 0x0088 */
+  unsigned int Resv0x008C;                                     /* 0x008C */
+  unsigned int GPIODir;                                        /* 0x0090 */
+  unsigned int GPIOIn;                                         /* 0x0094 */
+  unsigned int GPIOOut;                                        /* 0x0098 */
+  unsigned int Resv0x009Cto0x00FC[25];                         /* 0x009C */
+  unsigned int Prescaler[EVR_PRESCALER_COUNT];                 /* 0x0100 */
+  PulseStruct Pulse[EVR_PULSE_COUNT];                          /* 0x0200 */
+  unsigned short int FPOutMap[EVR_FPOUT_COUNT];                /* 0x0400 */
+  unsigned short int UnivOutMap[EVR_UNIVOUT_COUNT];            /* 0x0440 */
+  unsigned short int TBOutMap[EVR_TBOUT_COUNT];                /* 0x0480 */
+  unsigned int FPInMap[EVR_FPIN_COUNT];                        /* 0x0500 */
+  unsigned int UnivInMap[16];                                  /* 0x0540 */
+  unsigned int Resv0x0580[32];                                 /* 0x0580 */
+  CMLStruct CML[8];                                            /* 0x0600 */
+  unsigned int Resv0x0700[64];                                 /* 0x0700 */
+  unsigned int Databuf[EVR_DBUF_BYTES / 4];                    /* 0x0800 */
+  unsigned int DiagIn;                                         /* 0x1000 */
+  unsigned int DiagCE;                                         /* 0x1004 */
+  unsigned int DiagReset;                                      /* 0x1008 */
+  unsigned int Resv0x100C[29];                                 /* 0x100C */
+  unsigned int DiagCounter[EVR_DIAG_COUNT];                    /* 0x1080 */
+  unsigned int Resv0x1100[448];                                /* 0x1100 */
+  unsigned int TxDatabuf[EVR_DBUF_BYTES / 4];                  /* 0x1800 */
+  unsigned int Resv0x2000[2048];                               /* 0x2000 */
+  MapRamItemStruct MapRam[EVR_MAPRAM_COUNT][EVR_MAPRAM_CODES]; /* 0x4000 */
 } ZeltErRegs;
 
 /* One event taken out of the event FIFO. */

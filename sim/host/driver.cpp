@@ -80,8 +80,9 @@ int open_node(int board, const char *path, int flags) {
     return -1;
   }
   // A real descriptor stands behind the node, so that the number is the
-  // process's own and every call we do not serve still works on it.
-  const int fd = memfd_create(path + std::strlen(NODE_DIR), (flags & O_CLOEXEC) ? MFD_CLOEXEC : 0);
+  // process's own and every call we do not serve still works on it; a
+  // character device, as a board's node is (fstat tells the library so).
+  const int fd = real::open("/dev/null", O_RDWR | (flags & O_CLOEXEC), 0);
   if (fd < 0) return -1;
   *d = {fd, board, flags & kSettable & ~O_ASYNC, 0, true};
   n_open.fetch_add(1);

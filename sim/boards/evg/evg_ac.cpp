@@ -4,13 +4,12 @@
 
 #include "boards/evg/evg_model.h"
 #include "boards/layout.h"
-#include "evg_bits.h"
+#include "egbits.h"
 #include "zelt_sim.h"
 
 namespace zelt::sim {
 
 namespace off = layout::evg;
-using namespace zelt::evg;
 
 namespace {
 constexpr std::uint32_t kTriggerEvents = 0x0000FFFF;  // ACMap bits with a trigger event
@@ -36,20 +35,20 @@ void EvgAc::mains() {
   Clock &clock = evg_.sys.clock;
   clock.schedule(mains_timer_, clock.now() + period_);
   const std::uint32_t c = evg_.regs.get32(off::ACControl);
-  if (c & ac::BYPASS) {
+  if (c & EVG_ACCONTROL_BYPASS) {
     pass(clock.now());
     return;
   }
-  const unsigned divider = std::max(1u, (c & ac::DIVIDER) >> ac::DIVIDER_SHIFT);
+  const unsigned divider = std::max(1u, (c & EVG_ACCONTROL_DIVIDER) >> EVG_ACCONTROL_DIVIDER_SHIFT);
   if (++counted_ < divider) return;
   counted_ = 0;
   std::uint64_t at = clock.now();
-  if (c & ac::SYNCMXC7) {
+  if (c & EVG_ACCONTROL_SYNCMXC7) {
     const auto sync = evg_.mxc.next_firing(7, at);
     if (!sync) return;
     at = *sync;
   }
-  pass(at + (c & ac::DELAY) * AC_DELAY_TICKS);
+  pass(at + (c & EVG_ACCONTROL_DELAY) * AC_DELAY_TICKS);
 }
 
 void EvgAc::pass(std::uint64_t at) {

@@ -2,21 +2,20 @@
 
 #include "boards/evg/evg_model.h"
 #include "boards/layout.h"
-#include "evg_bits.h"
+#include "egbits.h"
 
 namespace zelt::sim {
 
 namespace off = layout::evg;
-using namespace zelt::evg;
 
 EvgEvan::EvgEvan(Evg &evg) : evg_(evg) {
   RegisterFile &r = evg.regs;
   r.on_write(off::EvanControl,
              [this, &r](std::uint32_t o, std::uint32_t, std::uint32_t value, std::uint32_t mask) {
                const std::uint32_t act = value & mask;
-               r.clear_bits(o, evan::EVANRSTCNT);
-               if (act & evan::EVANRST) queue_.clear();
-               if (act & evan::EVANRSTCNT) count_start_ = evg_.sys.now();
+               r.clear_bits(o, EVG_EVANCONTROL_EVANRSTCNT);
+               if (act & EVG_EVANCONTROL_EVANRST) queue_.clear();
+               if (act & EVG_EVANCONTROL_EVANRSTCNT) count_start_ = evg_.sys.now();
                show_available();
              });
   const auto head = [this](std::uint32_t held, auto field) {
@@ -35,11 +34,11 @@ EvgEvan::EvgEvan(Evg &evg) : evg_(evg) {
 }
 
 void EvgEvan::show_available() {
-  evg_.regs.put_bits(off::EvanControl, evan::EVANRST, queue_.size() > 0);
+  evg_.regs.put_bits(off::EvanControl, EVG_EVANCONTROL_EVANRST, queue_.size() > 0);
 }
 
 void EvgEvan::capture(std::uint8_t code) {
-  if (!(evg_.regs.get32(off::EvanControl) & evan::EVANENA)) return;
+  if (!(evg_.regs.get32(off::EvanControl) & EVG_EVANCONTROL_EVANENA)) return;
   if (queue_.push({code, evg_.sys.now() - count_start_})) show_available();
 }
 

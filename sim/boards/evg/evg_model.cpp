@@ -1,12 +1,11 @@
 #include "boards/evg/evg_model.h"
 
 #include "boards/layout.h"
-#include "evg_bits.h"
+#include "egbits.h"
 
 namespace zelt::sim {
 
 namespace off = layout::evg;
-using namespace zelt::evg;
 
 Evg::Evg(System &s)
     : Board(s, 0, layout::EVG_WINDOW),
@@ -25,20 +24,20 @@ Evg::Evg(System &s)
   regs.read_only(off::FPGAVersion, 0xFFFFFFFF);
   // IrqFlag: set by the board (VIOFLAG at power-on, before a link locks),
   // cleared by writing 1.
-  regs.set32(off::IrqFlag, irq::VIOFLAG);
+  regs.set32(off::IrqFlag, EVG_IRQFLAG_VIOFLAG);
   regs.on_write(off::IrqFlag, [this](std::uint32_t o, std::uint32_t old, std::uint32_t value,
                                      std::uint32_t mask) { regs.set32(o, old & ~(value & mask)); });
   // Software events: writing the code field sends the code while SWENA is set.
   regs.on_write(off::SWEvent,
                 [this](std::uint32_t o, std::uint32_t, std::uint32_t, std::uint32_t mask) {
                   const std::uint32_t w = regs.get32(o);
-                  if ((mask & swev::CODE) && (w & swev::SWENA))
-                    send(static_cast<std::uint8_t>(w & swev::CODE));
+                  if ((mask & EVG_SWEVENT_CODE) && (w & EVG_SWEVENT_SWENA))
+                    send(static_cast<std::uint8_t>(w & EVG_SWEVENT_CODE));
                 });
 }
 
 void Evg::send(std::uint8_t code) {
-  if (code == 0 || !(regs.get32(off::Control) & ctrl::MASTEREN)) return;
+  if (code == 0 || !(regs.get32(off::Control) & EVG_CONTROL_MASTEREN)) return;
   evan.capture(code);
   sys.distribute(code);
 }

@@ -2,12 +2,11 @@
 
 #include "boards/evg/evg_model.h"
 #include "boards/layout.h"
-#include "evg_bits.h"
+#include "egbits.h"
 
 namespace zelt::sim {
 
 namespace off = layout::evg;
-using namespace zelt::evg;
 
 EvgMxc::Counter::Counter(EvgMxc &m, int n) : timer([&m, n] { m.fire(n); }) {}
 
@@ -15,9 +14,9 @@ EvgMxc::EvgMxc(Evg &evg) : evg_(evg) {
   RegisterFile &r = evg.regs;
   for (int n = 0; n < COUNT; ++n) {
     counters_.push_back(std::make_unique<Counter>(*this, n));
-    r.read_only(off::MXCControl(n), mxc::STATE);
+    r.read_only(off::MXCControl(n), EVG_MXCCONTROL_STATE);
     r.on_read(off::MXCControl(n), [this, n](std::uint32_t, std::uint32_t held) {
-      return (held & ~mxc::STATE) | (state(n) ? mxc::STATE : 0);
+      return (held & ~EVG_MXCCONTROL_STATE) | (state(n) ? EVG_MXCCONTROL_STATE : 0);
     });
     r.on_write(off::MXCControl(n),
                [this, n](std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) { arm(n); });
@@ -26,8 +25,8 @@ EvgMxc::EvgMxc(Evg &evg) : evg_(evg) {
   }
   r.on_write(off::Control,
              [this, &r](std::uint32_t o, std::uint32_t, std::uint32_t value, std::uint32_t mask) {
-               r.clear_bits(o, ctrl::MXCSYNC);
-               if (value & mask & ctrl::MXCSYNC)
+               r.clear_bits(o, EVG_CONTROL_MXCSYNC);
+               if (value & mask & EVG_CONTROL_MXCSYNC)
                  for (int n = 0; n < COUNT; ++n) restart(n);
              });
 }
@@ -57,14 +56,14 @@ void EvgMxc::arm(int n) {
   Clock &clock = evg_.sys.clock;
   Timer &t = counters_[n]->timer;
   const auto next = next_firing(n, clock.now() + 1);
-  if (next && (evg_.regs.get32(off::MXCControl(n)) & mxc::TRIGMAP))
+  if (next && (evg_.regs.get32(off::MXCControl(n)) & EVG_MXCCONTROL_TRIGMAP))
     clock.schedule(t, *next);
   else
     clock.cancel(t);
 }
 
 void EvgMxc::fire(int n) {
-  evg_.triggers.fire_map(evg_.regs.get32(off::MXCControl(n)) & mxc::TRIGMAP);
+  evg_.triggers.fire_map(evg_.regs.get32(off::MXCControl(n)) & EVG_MXCCONTROL_TRIGMAP);
   arm(n);
 }
 

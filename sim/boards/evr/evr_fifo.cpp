@@ -2,12 +2,11 @@
 
 #include "boards/evr/evr_model.h"
 #include "boards/layout.h"
-#include "evr_bits.h"
+#include "erbits.h"
 
 namespace zelt::sim {
 
 namespace off = layout::evr;
-using namespace zelt::evr;
 
 EvrFifo::EvrFifo(Evr &evr) : evr_(evr) {
   RegisterFile &r = evr.regs;
@@ -16,10 +15,10 @@ EvrFifo::EvrFifo(Evr &evr) : evr_(evr) {
   r.on_write(off::Control,
              [this, &r](std::uint32_t o, std::uint32_t, std::uint32_t value, std::uint32_t mask) {
                const std::uint32_t act = value & mask;
-               r.clear_bits(o, ctrl::FIFORST | ctrl::FIFOEN | ctrl::FIFODIS);
-               if (act & ctrl::FIFORST) empty();
-               if (act & ctrl::FIFOEN) set_running(true);
-               if (act & ctrl::FIFODIS) set_running(false);
+               r.clear_bits(o, EVR_CONTROL_FIFORST | EVR_CONTROL_FIFOEN | EVR_CONTROL_FIFODIS);
+               if (act & EVR_CONTROL_FIFORST) empty();
+               if (act & EVR_CONTROL_FIFOEN) set_running(true);
+               if (act & EVR_CONTROL_FIFODIS) set_running(false);
              });
   r.on_read(off::FIFOEvent, [this](std::uint32_t, std::uint32_t held) {
     return queue_.size() ? queue_.front().code : held;
@@ -29,7 +28,7 @@ EvrFifo::EvrFifo(Evr &evr) : evr_(evr) {
 
 void EvrFifo::set_running(bool on) {
   running_ = on;
-  evr_.regs.put_bits(off::Status, status::FIFOSTOP, !on);
+  evr_.regs.put_bits(off::Status, EVR_STATUS_FIFOSTOP, !on);
 }
 
 void EvrFifo::save(std::uint8_t code) {
@@ -37,7 +36,7 @@ void EvrFifo::save(std::uint8_t code) {
   if (queue_.push({code, evr_.time.seconds(), evr_.time.timestamp()}))
     evr_.irq.set_event(true);
   else
-    evr_.irq.raise(irq::FF);
+    evr_.irq.raise(EVR_IRQFLAG_FF);
 }
 
 void EvrFifo::pop() {

@@ -2,12 +2,11 @@
 
 #include "boards/evr/evr_model.h"
 #include "boards/layout.h"
-#include "evr_bits.h"
+#include "erbits.h"
 
 namespace zelt::sim {
 
 namespace off = layout::evr;
-using namespace zelt::evr;
 
 EvrPulses::Generator::Generator(EvrPulses &p, int n)
     : rise([&p, n] {
@@ -21,10 +20,10 @@ EvrPulses::EvrPulses(Evr &evr) : evr_(evr) {
   for (int n = 0; n < COUNT; ++n) gens_.push_back(std::make_unique<Generator>(*this, n));
   // OUTSTATE belongs to the board; a write that clears ENA ends the pulse.
   for (int n = 0; n < COUNT; ++n) {
-    evr.regs.read_only(off::PulseControl(n), pulse::OUTSTATE);
+    evr.regs.read_only(off::PulseControl(n), EVR_PULSECONTROL_OUTSTATE);
     evr.regs.on_write(off::PulseControl(n),
                       [this, n](std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {
-                        if (!(control(n) & pulse::ENA)) {
+                        if (!(control(n) & EVR_PULSECONTROL_ENA)) {
                           Generator &g = *gens_[n];
                           evr_.sys.clock.cancel(g.rise);
                           evr_.sys.clock.cancel(g.fall);
@@ -39,12 +38,12 @@ std::uint32_t EvrPulses::control(int n) const { return evr_.regs.get32(off::Puls
 
 bool EvrPulses::accepts(int n, std::uint32_t bit) const {
   const std::uint32_t c = control(n);
-  return (c & pulse::ENA) && (c & bit);
+  return (c & EVR_PULSECONTROL_ENA) && (c & bit);
 }
 
 void EvrPulses::show(int n) {
-  const bool out = gens_[n]->active != static_cast<bool>(control(n) & pulse::NEG);
-  evr_.regs.put_bits(off::PulseControl(n), pulse::OUTSTATE, out);
+  const bool out = gens_[n]->active != static_cast<bool>(control(n) & EVR_PULSECONTROL_NEG);
+  evr_.regs.put_bits(off::PulseControl(n), EVR_PULSECONTROL_OUTSTATE, out);
 }
 
 void EvrPulses::drive(int n, bool active) {
@@ -56,7 +55,7 @@ void EvrPulses::drive(int n, bool active) {
 }
 
 void EvrPulses::trigger(int n) {
-  if (!accepts(n, pulse::MAPTRIG)) return;
+  if (!accepts(n, EVR_PULSECONTROL_MAPTRIG)) return;
   Generator &g = *gens_[n];
   Clock &clock = evr_.sys.clock;
   const std::uint32_t presc = evr_.regs.get32(off::PulsePrescaler(n));
@@ -71,20 +70,20 @@ void EvrPulses::trigger(int n) {
 }
 
 void EvrPulses::set(int n) {
-  if (!accepts(n, pulse::MAPSET)) return;
+  if (!accepts(n, EVR_PULSECONTROL_MAPSET)) return;
   evr_.sys.clock.cancel(gens_[n]->rise);
   evr_.sys.clock.cancel(gens_[n]->fall);
   drive(n, true);
 }
 
 void EvrPulses::clear(int n) {
-  if (!accepts(n, pulse::MAPRES)) return;
+  if (!accepts(n, EVR_PULSECONTROL_MAPRES)) return;
   evr_.sys.clock.cancel(gens_[n]->rise);
   evr_.sys.clock.cancel(gens_[n]->fall);
   drive(n, false);
 }
 
-bool EvrPulses::level(int n) const { return control(n) & pulse::OUTSTATE; }
+bool EvrPulses::level(int n) const { return control(n) & EVR_PULSECONTROL_OUTSTATE; }
 
 int EvrPulses::output_level(char group, int n) const {
   std::uint32_t map;

@@ -2,16 +2,16 @@
 
 #include "boards/evr/evr_model.h"
 #include "boards/layout.h"
-#include "evr_bits.h"
+#include "erbits.h"
 
 namespace zelt::sim {
 
 namespace off = layout::evr;
-using namespace zelt::evr;
 
 namespace {
-constexpr std::uint32_t kModuleLines = gpio::DIN | gpio::SCLK | gpio::LCLK | gpio::ENABLE_N;
-constexpr std::uint32_t kWord = (1u << udm::FRAME_BITS) - 1;
+constexpr std::uint32_t kModuleLines =
+    EVR_GPIOOUT_DIN | EVR_GPIOOUT_SCLK | EVR_GPIOOUT_LCLK | EVR_GPIOOUT_ENABLE_N;
+constexpr std::uint32_t kWord = (1u << EVR_UDMWORD_BITS) - 1;
 }  // namespace
 
 EvrUdm::EvrUdm(Evr &evr) : evr_(evr) {
@@ -28,18 +28,18 @@ void EvrUdm::lines_changed() {
   const std::uint32_t levels = (evr_.regs.get32(off::GPIOOut) & dir) | ~dir;
   for (int i = 0; i < MODULES; ++i) {
     Module &m = modules_[i];
-    const std::uint32_t now = levels >> (gpio::MODULE_SHIFT * i) & kModuleLines;
+    const std::uint32_t now = levels >> (EVR_GPIOOUT_MODULE_SHIFT * i) & kModuleLines;
     const std::uint32_t rose = now & ~m.lines;
     m.lines = now;
-    if (rose & gpio::SCLK) m.shift = (m.shift << 1 | (now & gpio::DIN)) & kWord;
-    if (rose & gpio::LCLK) {
+    if (rose & EVR_GPIOOUT_SCLK) m.shift = (m.shift << 1 | (now & EVR_GPIOOUT_DIN)) & kWord;
+    if (rose & EVR_GPIOOUT_LCLK) {
       const std::uint32_t w = m.shift;
       m.word = w;
       m.dly0 = (w & 0x3F) << 4 | (w >> 12 & 0xF);
       m.dly1 = (w >> 16 & 0xFF) | (w & 0x300);
       ++m.latches;
     }
-    m.enabled = !(now & gpio::ENABLE_N);
+    m.enabled = !(now & EVR_GPIOOUT_ENABLE_N);
   }
 }
 
