@@ -222,7 +222,7 @@ DelayModule delay_module(int n, int module) {
   if (module < 0 || module >= EvrUdm::MODULES)
     throw std::invalid_argument("zelt::sim: no delay module " + std::to_string(module));
   const EvrUdm::Module &m = receiver(n).udm.module(module);
-  return {m.dly0, m.dly1, m.enabled, m.word, m.latches};
+  return {m.dly0, m.dly1, m.enabled != 0, m.word, static_cast<int>(m.latches)};
 }
 
 namespace shared {
