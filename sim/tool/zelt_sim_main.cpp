@@ -125,8 +125,8 @@ bool parse(int argc, char **argv, Line &line) {
       return args[++i];
     };
     if (a == "--help" || a == "-h") {
-      std::printf("%s\n\n  %s\n\n%s\n%s", c.usage, c.about,
-                  c.options ? "Options:" : "Option:", c.options ? kOptionHelp : "  --name NAME      the system\n");
+      std::printf("%s\n\n  %s\n\n%s\n%s", c.usage, c.about, c.options ? "Options:" : "Option:",
+                  c.options ? kOptionHelp : "  --name NAME      the system\n");
       return false;
     } else if (a == "--name") {
       line.name = value();

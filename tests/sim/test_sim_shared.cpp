@@ -188,8 +188,9 @@ TEST_F(SharedSystem, TwoSystemsSideBySideShareNothing) {
 TEST_F(SharedSystem, OnlyItsUserReachesIt) {
   start();
   const char *runtime = std::getenv("XDG_RUNTIME_DIR");
-  const std::string folder = runtime && runtime[0] == '/' ? std::string(runtime) + "/zelt-sim"
-                                                          : "/tmp/zelt-sim-" + std::to_string(geteuid());
+  const std::string folder = runtime && runtime[0] == '/'
+                                 ? std::string(runtime) + "/zelt-sim"
+                                 : "/tmp/zelt-sim-" + std::to_string(geteuid());
   struct stat st;
   ASSERT_EQ(lstat(folder.c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -202,7 +203,8 @@ TEST_F(SharedSystem, ManualTimeMovesOnlyWhenAdvanced) {
   const std::string before = output(sys, {"timestamp", "/dev/zelt-sim/evr0"});
   EXPECT_EQ(output(sys, {"timestamp", "/dev/zelt-sim/evr0"}), before);
   shared::advance(sys, 1000);
-  EXPECT_EQ(std::stoul(output(sys, {"timestamp", "/dev/zelt-sim/evr0"})), std::stoul(before) + 1000);
+  EXPECT_EQ(std::stoul(output(sys, {"timestamp", "/dev/zelt-sim/evr0"})),
+            std::stoul(before) + 1000);
   // The wall clock's systems are not advanced by hand.
   const std::string walled = start();
   EXPECT_THROW(shared::advance(walled, 1), std::runtime_error);
