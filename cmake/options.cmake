@@ -4,6 +4,7 @@
 #   ZELT_BUILD_SIM       the simulated boards (x86-64 only; needs Zydis)
 #   ZELT_BUILD_TOOLS     zelt-evg and zelt-evr (needs CLI11)
 #   ZELT_BUILD_EXAMPLES  the example programs
+#   ZELT_BUILD_PYTHON    the Python package zelt (needs Python 3.11 to generate it)
 #   ZELT_BUILD_TESTS     the test suites (GoogleTest), on when zelt is the top project
 #   ZELT_BUILD_BENCH     the benchmarks (Google Benchmark), likewise
 #   ZELT_FUZZ            the libFuzzer harness (clang only), off
@@ -42,6 +43,15 @@ elseif(NOT ZELT_BUILD_TOOLS)
 endif()
 
 option(ZELT_BUILD_EXAMPLES "Build the example programs" ON)
+
+# The Python package's modules are generated from the headers by Python.
+find_package(Python3 3.11 COMPONENTS Interpreter QUIET)
+option(ZELT_BUILD_PYTHON "Build the Python package zelt" ${Python3_FOUND})
+if(ZELT_BUILD_PYTHON AND NOT Python3_FOUND)
+  message(FATAL_ERROR "ZELT_BUILD_PYTHON is ON, but no Python 3.11 or later was found (Debian: python3)")
+elseif(NOT ZELT_BUILD_PYTHON)
+  message(STATUS "zelt: Python package not built (it needs Python 3.11, Debian: python3)")
+endif()
 
 # Tests and benchmarks: on for zelt's own build, where their frameworks are.
 function(zelt_default_on_top var package)
