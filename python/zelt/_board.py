@@ -9,7 +9,7 @@ import os
 from collections.abc import Callable
 from typing import Any, Self
 
-from . import _capture
+from . import _capture, _docs
 from ._library import lib
 
 
@@ -24,6 +24,14 @@ class Board:
 
     _OPEN: str  # the board's Open and Close operations
     _CLOSE: str
+
+    def __init_subclass__(cls, board: str = "", **kwargs: Any) -> None:
+        """A board's class (class Receiver(..., board="Evr")) takes its
+        operations' Open and Close, and their docstrings."""
+        super().__init_subclass__(**kwargs)
+        if board:
+            cls._OPEN, cls._CLOSE = board + "Open", board + "Close"
+            _docs.attach(cls, board)
 
     def __init__(self, path: str | os.PathLike[str]) -> None:
         self.path = os.fspath(path)

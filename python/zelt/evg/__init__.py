@@ -2,7 +2,6 @@
 
 from __future__ import annotations
 
-from .. import _docs
 from .clocking import Clocking
 from .control import Control
 from .evan import Evan
@@ -10,7 +9,7 @@ from .mapping import Mapping
 from .seqram import SeqRam
 
 
-class Generator(Control, Clocking, Mapping, SeqRam, Evan):
+class Generator(Control, Clocking, Mapping, SeqRam, Evan, board="Evg"):
     """An event generator board, from its device node: every Evg operation
     as a method (EvgSendSWEvent is send_sw_event), opened on entering a
     with block and closed on leaving it:
@@ -18,8 +17,3 @@ class Generator(Control, Clocking, Mapping, SeqRam, Evan):
         with zelt.Generator("/dev/zelt-sim/evg0") as g:
             g.enable(True)
     """
-
-    _OPEN, _CLOSE = "EvgOpen", "EvgClose"
-
-
-_docs.attach(Generator, "Evg")

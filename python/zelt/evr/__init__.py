@@ -2,7 +2,6 @@
 
 from __future__ import annotations
 
-from .. import _docs
 from .control import Control
 from .dbuf import DataBuffers
 from .events import Events
@@ -12,7 +11,7 @@ from .outputs import Outputs
 from .pulses import Pulses
 
 
-class Receiver(Control, MapRam, Events, Pulses, Outputs, DataBuffers, Inputs):
+class Receiver(Control, MapRam, Events, Pulses, Outputs, DataBuffers, Inputs, board="Evr"):
     """An event receiver board, from its device node: every Evr operation
     as a method (EvrSetFIFOEvent is set_fifo_event), opened on entering a
     with block and closed on leaving it:
@@ -20,8 +19,3 @@ class Receiver(Control, MapRam, Events, Pulses, Outputs, DataBuffers, Inputs):
         with zelt.Receiver("/dev/zelt-sim/evr0") as r:
             r.enable(True)
     """
-
-    _OPEN, _CLOSE = "EvrOpen", "EvrClose"
-
-
-_docs.attach(Receiver, "Evr")

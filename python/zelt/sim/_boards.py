@@ -18,6 +18,7 @@ def peek32(board: str, offset: int) -> int:
 
 
 def peek16(board: str, offset: int) -> int:
+    """The same for a 16-bit register."""
     value = ctypes.c_uint16()
     call("peek16", board.encode(), offset, ctypes.byref(value))
     return value.value
@@ -29,6 +30,7 @@ def poke32(board: str, offset: int, value: int) -> None:
 
 
 def poke16(board: str, offset: int, value: int) -> None:
+    """The same for a 16-bit register."""
     call("poke16", board.encode(), offset, value)
 
 

@@ -43,6 +43,7 @@ def lib() -> ctypes.CDLL:
 
 
 def loaded() -> bool:
+    """Whether the simulator is in this process."""
     try:
         lib()
         return True

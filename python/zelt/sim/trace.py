@@ -38,10 +38,12 @@ def at(offset: int, board: str = "") -> builtins.list[Access]:
 
 
 def count() -> int:
+    """How many accesses list() would return."""
     return lib().zelt_sim_trace_count()
 
 
 def clear() -> None:
+    """Forgets the accesses so far."""
     call("trace_clear")
 
 
