@@ -2,28 +2,28 @@
 
 #include "boards/evr/evr_model.h"
 #include "boards/layout.h"
-#include "erbits.h"
 
 namespace zelt::sim {
 
 namespace off = layout::evr;
 
+static_assert(EvrIrq::SOURCES == (EVR_IRQFLAG_DBUF | EVR_IRQFLAG_PULSE | EVR_IRQFLAG_EVENT |
+                                  EVR_IRQFLAG_HB | EVR_IRQFLAG_FF | EVR_IRQFLAG_VIO));
+
 EvrIrq::EvrIrq(Evr &evr) : evr_(evr) {
   RegisterFile &r = evr.regs;
-  r.set32(off::IrqFlag, EVR_IRQFLAG_VIO);  // no link locked yet
-  // Write one to clear; EVENT follows the FIFO and IRQEN the master enable.
-  r.on_write(off::IrqFlag, [this](std::uint32_t, std::uint32_t old, std::uint32_t value,
-                                  std::uint32_t mask) {
-    std::uint32_t flags = (old & ~(value & mask) & ~EVR_IRQFLAG_EVENT) | (old & EVR_IRQFLAG_IRQEN);
-    if (evr_.fifo.size() > 0) flags |= EVR_IRQFLAG_EVENT;
-    set_flags(flags);
+  // VIO is up until a link locks. EVENT follows the FIFO, IRQEN the master
+  // enable; every other flag clears on a write of 1.
+  constexpr std::uint32_t kBoards = EVR_IRQFLAG_EVENT | EVR_IRQFLAG_IRQEN;
+  r.declare(off::IrqFlag, {.reset = EVR_IRQFLAG_VIO, .read_only = kBoards, .w1c = ~kBoards});
+  r.on_write(off::IrqFlag, [this](std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {
+    evr_.sys.interrupts_changed();
   });
-  r.on_write(off::IrqEnable,
-             [this, &r](std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {
-               const std::uint32_t en = r.get32(off::IrqEnable);
-               r.put_bits(off::IrqFlag, EVR_IRQFLAG_IRQEN, en & irqen::MASTER);
-               evr_.sys.interrupts_changed();
-             });
+  r.on_write(
+      off::IrqEnable, [this, &r](std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {
+        r.put_bits(off::IrqFlag, EVR_IRQFLAG_IRQEN, r.get32(off::IrqEnable) & EVR_IRQENABLE_IRQEN);
+        evr_.sys.interrupts_changed();
+      });
 }
 
 void EvrIrq::set_flags(std::uint32_t flags) {
@@ -33,7 +33,7 @@ void EvrIrq::set_flags(std::uint32_t flags) {
 
 void EvrIrq::raise(std::uint32_t bits) {
   const std::uint32_t flags = evr_.regs.get32(off::IrqFlag);
-  const std::uint32_t settable = bits & irqen::SOURCES & ~EVR_IRQFLAG_EVENT;
+  const std::uint32_t settable = bits & SOURCES & ~EVR_IRQFLAG_EVENT;
   if ((flags | settable) != flags) set_flags(flags | settable);
 }
 
@@ -49,7 +49,7 @@ void EvrIrq::pulse_started(int n) {
 
 bool EvrIrq::request() const {
   const std::uint32_t en = evr_.regs.get32(off::IrqEnable);
-  return (en & irqen::MASTER) && (evr_.regs.get32(off::IrqFlag) & en & irqen::SOURCES);
+  return (en & EVR_IRQENABLE_IRQEN) && (evr_.regs.get32(off::IrqFlag) & en & SOURCES);
 }
 
 }  // namespace zelt::sim

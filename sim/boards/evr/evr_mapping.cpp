@@ -13,17 +13,19 @@ namespace off = layout::evr;
 
 void Evr::receive(std::uint8_t code) {
   if (code == 0) return;
+  ++state.received;
   diag.arrived(code);
   const std::uint32_t control = regs.get32(off::Control);
   if (!(control & EVR_CONTROL_MSEN) || !(control & EVR_CONTROL_MAPENA)) return;
   const std::uint32_t entry = off::MapEntry(control & EVR_CONTROL_MAPSEL ? 1 : 0, code);
-  const std::uint32_t ie = regs.get32(entry);
+  const std::uint32_t ie = regs.get32(entry + off::MapIntEvent);
   if (ie & EVR_INTEVENT_SAVE) fifo.save(code);
   if (ie & EVR_INTEVENT_LTS) time.latch();
   if ((ie & EVR_INTEVENT_STOPFIFO) && (control & EVR_CONTROL_FIFOSTOPEN)) fifo.stop();
   if (ie & EVR_INTEVENT_RESTS) time.reset_timestamp();
-  const std::uint32_t trig = regs.get32(entry + 4), set = regs.get32(entry + 8),
-                      clear = regs.get32(entry + 12);
+  const std::uint32_t trig = regs.get32(entry + off::MapPulseTrigger),
+                      set = regs.get32(entry + off::MapPulseSet),
+                      clear = regs.get32(entry + off::MapPulseClear);
   if (!(trig | set | clear)) return;
   for (int n = 0; n < EvrPulses::COUNT; ++n) {
     const std::uint32_t bit = 1u << n;

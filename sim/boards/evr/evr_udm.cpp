@@ -2,7 +2,6 @@
 
 #include "boards/evr/evr_model.h"
 #include "boards/layout.h"
-#include "erbits.h"
 
 namespace zelt::sim {
 
@@ -14,8 +13,7 @@ constexpr std::uint32_t kModuleLines =
 constexpr std::uint32_t kWord = (1u << EVR_UDMWORD_BITS) - 1;
 }  // namespace
 
-EvrUdm::EvrUdm(Evr &evr) : evr_(evr) {
-  for (Module &m : modules_) m.lines = kModuleLines;  // floating high
+EvrUdm::EvrUdm(Evr &evr, State &state) : evr_(evr), state_(state) {
   const auto changed = [this](std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {
     lines_changed();
   };
@@ -23,11 +21,15 @@ EvrUdm::EvrUdm(Evr &evr) : evr_(evr) {
   evr.regs.on_write(off::GPIOOut, changed);
 }
 
+void EvrUdm::power_on() {
+  for (Module &m : state_.modules) m.lines = kModuleLines;
+}
+
 void EvrUdm::lines_changed() {
   const std::uint32_t dir = evr_.regs.get32(off::GPIODir);
   const std::uint32_t levels = (evr_.regs.get32(off::GPIOOut) & dir) | ~dir;
   for (int i = 0; i < MODULES; ++i) {
-    Module &m = modules_[i];
+    Module &m = state_.modules[i];
     const std::uint32_t now = levels >> (EVR_GPIOOUT_MODULE_SHIFT * i) & kModuleLines;
     const std::uint32_t rose = now & ~m.lines;
     m.lines = now;
