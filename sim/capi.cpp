@@ -62,6 +62,10 @@ int copy_string(const std::string &s, char *buf, std::size_t size) {
   return std::snprintf(buf, size, "%s", s.c_str());
 }
 
+sim::shared::Options shared_options(int receivers, int manual_time, const char *trace) {
+  return {receivers, manual_time != 0, trace ? trace : ""};
+}
+
 }  // namespace
 
 extern "C" {
@@ -194,6 +198,34 @@ int zelt_sim_delay_module(int receiver, int module, zelt_sim_delay_state *out) {
     const sim::DelayModule m = sim::delay_module(receiver, module);
     *out = {m.dly0, m.dly1, m.enabled ? 1 : 0, m.word, m.latches};
   });
+}
+
+int zelt_sim_shared_start(const char *name, int receivers, int manual_time, const char *trace) {
+  return guarded([&] { sim::shared::start(name, shared_options(receivers, manual_time, trace)); });
+}
+
+int zelt_sim_shared_run(const char *name, int receivers, int manual_time, const char *trace) {
+  return guarded([&] { sim::shared::run(name, shared_options(receivers, manual_time, trace)); });
+}
+
+int zelt_sim_shared_running(const char *name) {
+  return guarded([&] { return sim::shared::running(name) ? 1 : 0; });
+}
+
+int zelt_sim_shared_status(const char *name, char *buf, size_t size) {
+  return guarded([&] { return copy_string(sim::shared::status(name), buf, size); });
+}
+
+int zelt_sim_shared_advance(const char *name, uint64_t ticks) {
+  return guarded([&] { sim::shared::advance(name, ticks); });
+}
+
+int zelt_sim_shared_stop(const char *name) {
+  return guarded([&] { sim::shared::stop(name); });
+}
+
+int zelt_sim_shared_attach(const char *name) {
+  return guarded([&] { sim::shared::attach(name); });
 }
 
 }  // extern "C"

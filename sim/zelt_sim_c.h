@@ -2,8 +2,9 @@
  * The simulated timing system from C (and from anything that calls C, such
  * as ctypes): the calls of zelt_sim.h with plain types. A call that fails
  * returns -1 and sets errno (EINVAL: no such board, receiver or number;
- * ERANGE: an offset outside the window; ENOMEM); zelt_sim_error() then says
- * what failed. No C++ exception leaves these calls.
+ * ERANGE: an offset outside the window; ENOMEM; EIO: a shared system that
+ * failed); zelt_sim_error() then says what failed. No C++ exception leaves
+ * these calls.
  */
 #ifndef ZELT_SIM_C_H
 #define ZELT_SIM_C_H
@@ -98,6 +99,23 @@ typedef struct zelt_sim_delay_state {
   int latches;
 } zelt_sim_delay_state;
 int zelt_sim_delay_module(int receiver, int module, zelt_sim_delay_state *out);
+
+/* Shared systems: a system in a server process of its own that every
+ * process of the user attaches to by name. Start it in the background (or
+ * run it in this process until it is stopped) with `receivers` receivers,
+ * its time moved only by zelt_sim_shared_advance when manual_time is
+ * non-zero, every process's accesses written to trace unless it is NULL. */
+int zelt_sim_shared_start(const char *name, int receivers, int manual_time, const char *trace);
+int zelt_sim_shared_run(const char *name, int receivers, int manual_time, const char *trace);
+/* 1 when system `name` runs, else 0. */
+int zelt_sim_shared_running(const char *name);
+/* Its boards, clients, board time and event counts: the length of the
+ * text (as snprintf), written into buf. */
+int zelt_sim_shared_status(const char *name, char *buf, size_t size);
+int zelt_sim_shared_advance(const char *name, uint64_t ticks);
+int zelt_sim_shared_stop(const char *name);
+/* From now on this process's boards are those of system `name`. */
+int zelt_sim_shared_attach(const char *name);
 
 #ifdef __cplusplus
 }
