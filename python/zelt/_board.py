@@ -85,4 +85,4 @@ class Board:
     def _shown(self, fn: Callable[..., Any], *args: Any) -> str:
         """Runs an operation that prints; returns the text, also shown on sys.stdout."""
         p = self._p
-        return _capture.shown(lambda: fn(p, *args))[1]
+        return _capture.shown(lambda: fn(p, *args))

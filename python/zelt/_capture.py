@@ -10,35 +10,28 @@ import sys
 import tempfile
 import threading
 from collections.abc import Callable
-from typing import TypeVar
-
-T = TypeVar("T")
+from typing import Any
 
 _libc = ctypes.CDLL(None)
 _libc.fflush.argtypes = [ctypes.c_void_p]
 _lock = threading.Lock()  # descriptor 1 is the process's: one capture at a time
 
 
-def printed(call: Callable[[], T]) -> tuple[T, str]:
-    """call's result and the text the C side printed while it ran."""
+def shown(call: Callable[[], Any]) -> str:
+    """Runs call; returns the text the C side printed meanwhile, which is
+    then written to sys.stdout."""
     with _lock, tempfile.TemporaryFile() as f:
         sys.stdout.flush()
         _libc.fflush(None)
         saved = os.dup(1)
         os.dup2(f.fileno(), 1)
         try:
-            result = call()
+            call()
         finally:
             _libc.fflush(None)
             os.dup2(saved, 1)
             os.close(saved)
         f.seek(0)
         text = f.read().decode(errors="replace")
-    return result, text
-
-
-def shown(call: Callable[[], T]) -> tuple[T, str]:
-    """The same, with the text also written to sys.stdout."""
-    result, text = printed(call)
     sys.stdout.write(text)
-    return result, text
+    return text

@@ -8,7 +8,6 @@ import os
 
 from . import _api, _cdecl, _config
 
-HANDLER = _cdecl.HANDLER
 RECORDS = _cdecl.records(_api.RECORDS)
 
 

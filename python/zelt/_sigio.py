@@ -12,7 +12,7 @@ import signal
 from collections.abc import Callable
 from types import FrameType
 
-from ._library import HANDLER
+from ._cdecl import HANDLER
 
 Listener = Callable[[int], None]
 

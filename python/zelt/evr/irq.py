@@ -42,6 +42,8 @@ class Interrupts(Board):
         lib.EvrIrqHandled(self.fd)
 
     def close(self) -> None:
+        """Drops the interrupt handler, releases the window and closes the
+        node; closing a closed board does nothing."""
         self._drop_handler()
         self._armed = False
         super().close()
