@@ -37,7 +37,7 @@ if(TARGET zelt-sim)
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 endif()
 
-foreach(tool zelt-evg zelt-evr)
+foreach(tool zelt-evg zelt-evr zelt-sim-command)
   if(TARGET ${tool})
     install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()

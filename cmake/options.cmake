@@ -8,6 +8,7 @@
 #   ZELT_BUILD_TESTS     the test suites (GoogleTest), on when zelt is the top project
 #   ZELT_BUILD_BENCH     the benchmarks (Google Benchmark), likewise
 #   ZELT_FUZZ            the libFuzzer harness (clang only), off
+#   ZELT_BUILD_DOCS      the docs target, the API reference (Doxygen), on at the top level
 
 # The simulator decodes x86-64 instructions with Zydis: on by default where
 # both are there.
@@ -74,3 +75,7 @@ option(ZELT_BUILD_TESTS "Build the test suites" ${ZELT_BUILD_TESTS_DEFAULT})
 zelt_default_on_top(ZELT_BUILD_BENCH benchmark)
 option(ZELT_BUILD_BENCH "Build the benchmarks" ${ZELT_BUILD_BENCH_DEFAULT})
 option(ZELT_FUZZ "Build the libFuzzer harness in fuzz/ (needs clang)" OFF)
+# The docs target only where it cannot clash with a target of a project
+# that includes zelt; it needs Doxygen when it is built, not before.
+option(ZELT_BUILD_DOCS "Add the docs target: the API reference in HTML (Doxygen)"
+  ${PROJECT_IS_TOP_LEVEL})

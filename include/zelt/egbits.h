@@ -1,11 +1,13 @@
-/*
- * zelt: bit names of the event generator's registers.
+/**
+ * @file egbits.h
+ * @brief The bit names and counts of the event generator's registers.
  *
- * Every bit and field of every generator register the library reads or
- * writes, named EVG_<REGISTER>_<NAME> after the names the board gives them,
- * and the generator's counts. Masks are on the register's own value, after
- * byte-order conversion (bit 0 the least significant); a field's mask comes
- * with its _SHIFT. Usable from C99 and C++ and in #if.
+ * Every bit and field of every generator register that the library reads or writes, named after
+ * its register and the name the board gives it (EVG_CONTROL_MASTEREN is bit MASTEREN of Control),
+ * and the generator's counts. Masks apply to a register's value in host byte order, as the
+ * operations take and return it (bit 0 the least significant); a field's mask comes with its
+ * _SHIFT, the position of its lowest bit. Usable from C99 and C++, and in preprocessor conditions.
+ * egapi.h includes this header.
  */
 #ifndef ZELT_EGBITS_H
 #define ZELT_EGBITS_H
@@ -54,8 +56,10 @@
  * @{
  */
 #define EVG_ACCONTROL_DELAY 0x000000FFu /**< Delay, 1..255 when set by the library. */
+/** Bit position of the lowest bit of EVG_ACCONTROL_DELAY. */
 #define EVG_ACCONTROL_DELAY_SHIFT 0
 #define EVG_ACCONTROL_DIVIDER 0x0000FF00u /**< Divider, 1..255 when set by the library. */
+/** Bit position of the lowest bit of EVG_ACCONTROL_DIVIDER. */
 #define EVG_ACCONTROL_DIVIDER_SHIFT 8
 #define EVG_ACCONTROL_SYNCMXC7 0x00010000u /**< Synchronise with MXC counter 7. */
 #define EVG_ACCONTROL_BYPASS 0x00020000u   /**< Bypass. */
@@ -66,6 +70,7 @@
  * @{
  */
 #define EVG_SWEVENT_CODE 0x000000FFu /**< Writing a code sends it. */
+/** Bit position of the lowest bit of EVG_SWEVENT_CODE. */
 #define EVG_SWEVENT_CODE_SHIFT 0
 #define EVG_SWEVENT_SWENA 0x00000100u /**< Software events enabled. */
 /** @} */
@@ -75,6 +80,7 @@
  * @{
  */
 #define EVG_DATABUFCONTROL_TXSIZE 0x00000FFFu /**< Bytes to send; a full buffer is 0x800. */
+/** Bit position of the lowest bit of EVG_DATABUFCONTROL_TXSIZE. */
 #define EVG_DATABUFCONTROL_TXSIZE_SHIFT 0
 #define EVG_DATABUFCONTROL_TXMODE 0x00010000u  /**< Data-buffer mode on. */
 #define EVG_DATABUFCONTROL_TXENA 0x00020000u   /**< Transmitter enabled. */
@@ -108,6 +114,7 @@
  */
 #define EVG_CLOCKCONTROL_RFSEL 0x01000000u /**< RF input in use. */
 #define EVG_CLOCKCONTROL_RFDIV 0x003F0000u /**< RF divider, 0..63. */
+/** Bit position of the lowest bit of EVG_CLOCKCONTROL_RFDIV. */
 #define EVG_CLOCKCONTROL_RFDIV_SHIFT 16
 /** @} */
 
@@ -134,6 +141,7 @@
 #define EVG_SEQRAMCONTROL_SEQDIS 0x00020000u  /**< Action: disable. */
 #define EVG_SEQRAMCONTROL_SEQEN 0x00010000u   /**< Action: enable. */
 #define EVG_SEQRAMCONTROL_TRIGSEL 0x0000001Fu /**< Trigger select, 0..31. */
+/** Bit position of the lowest bit of EVG_SEQRAMCONTROL_TRIGSEL. */
 #define EVG_SEQRAMCONTROL_TRIGSEL_SHIFT 0
 /** @} */
 
@@ -142,6 +150,7 @@
  * @{
  */
 #define EVG_EVENTTRIGGER_CODE 0x000000FFu /**< The code the trigger event sends. */
+/** Bit position of the lowest bit of EVG_EVENTTRIGGER_CODE. */
 #define EVG_EVENTTRIGGER_CODE_SHIFT 0
 #define EVG_EVENTTRIGGER_TRIGENA 0x00000100u /**< Trigger event enabled. */
 /** @} */
@@ -151,8 +160,10 @@
  * @{
  */
 #define EVG_MXCCONTROL_TRIGMAP 0x0000FFFFu /**< Trigger events the counter fires. */
+/** Bit position of the lowest bit of EVG_MXCCONTROL_TRIGMAP. */
 #define EVG_MXCCONTROL_TRIGMAP_SHIFT 0
 #define EVG_MXCCONTROL_STATE 0x80000000u /**< The counter's output, read only. */
+/** Bit position of the lowest bit of EVG_MXCCONTROL_STATE. */
 #define EVG_MXCCONTROL_STATE_SHIFT 31
 /** @} */
 
@@ -161,8 +172,10 @@
  * @{
  */
 #define EVG_UNIVINMAP_TRIGMAP 0x0000FFFFu /**< Trigger events, bit t for trigger event t. */
+/** Bit position of the lowest bit of EVG_UNIVINMAP_TRIGMAP. */
 #define EVG_UNIVINMAP_TRIGMAP_SHIFT 0
 #define EVG_UNIVINMAP_DBUSMAP 0x00FF0000u /**< DBus bits, bit 16 + b for bus bit b. */
+/** Bit position of the lowest bit of EVG_UNIVINMAP_DBUSMAP. */
 #define EVG_UNIVINMAP_DBUSMAP_SHIFT 16
 /** @} */
 

@@ -1,11 +1,13 @@
-/*
- * zelt: bit names of the event receiver's registers.
+/**
+ * @file erbits.h
+ * @brief The bit names and counts of the event receiver's registers.
  *
- * Every bit and field of every receiver register the library reads or
- * writes, named EVR_<REGISTER>_<NAME> after the names the board gives them,
- * and the receiver's counts. Masks are on the register's own value, after
- * byte-order conversion (bit 0 the least significant); a field's mask comes
- * with its _SHIFT. Usable from C99 and C++ and in #if.
+ * Every bit and field of every receiver register that the library reads or writes, named after
+ * its register and the name the board gives it (EVR_CONTROL_MSEN is bit MSEN of Control), and the
+ * receiver's counts. Masks apply to a register's value in host byte order, as the operations take
+ * and return it (bit 0 the least significant); a field's mask comes with its _SHIFT, the position
+ * of its lowest bit. Usable from C99 and C++, and in preprocessor conditions. erapi.h includes
+ * this header.
  */
 #ifndef ZELT_ERBITS_H
 #define ZELT_ERBITS_H
@@ -94,6 +96,7 @@
  * @{
  */
 #define EVR_DATABUFCONTROL_RXSIZE 0x00000FFFu /**< Bytes received; a full buffer is 0x800. */
+/** Bit position of the lowest bit of EVR_DATABUFCONTROL_RXSIZE. */
 #define EVR_DATABUFCONTROL_RXSIZE_SHIFT 0
 #define EVR_DATABUFCONTROL_RXMODE 0x00001000u /**< Data-buffer reception on. */
 #define EVR_DATABUFCONTROL_RXERR 0x00002000u  /**< The received buffer is flagged bad. */
@@ -106,6 +109,7 @@
  * @{
  */
 #define EVR_TXDATABUFCONTROL_TXSIZE 0x00000FFFu /**< Bytes to send; a full buffer is 0x800. */
+/** Bit position of the lowest bit of EVR_TXDATABUFCONTROL_TXSIZE. */
 #define EVR_TXDATABUFCONTROL_TXSIZE_SHIFT 0
 #define EVR_TXDATABUFCONTROL_TXMODE 0x00010000u  /**< Data-buffer mode on. */
 #define EVR_TXDATABUFCONTROL_TXENA 0x00020000u   /**< Transmitter enabled. */
@@ -118,6 +122,7 @@
  * @{
  */
 #define EVR_FPGAVERSION_FORMFACTOR 0x0F000000u /**< The board's form factor. */
+/** Bit position of the lowest bit of EVR_FPGAVERSION_FORMFACTOR. */
 #define EVR_FPGAVERSION_FORMFACTOR_SHIFT 24
 /** @} */
 
@@ -169,10 +174,13 @@
  * @{
  */
 #define EVR_FPINMAP_EXTCODE 0x000000FFu /**< External event code. */
+/** Bit position of the lowest bit of EVR_FPINMAP_EXTCODE. */
 #define EVR_FPINMAP_EXTCODE_SHIFT 0
 #define EVR_FPINMAP_BACKCODE 0x0000FF00u /**< Back event code. */
+/** Bit position of the lowest bit of EVR_FPINMAP_BACKCODE. */
 #define EVR_FPINMAP_BACKCODE_SHIFT 8
 #define EVR_FPINMAP_BACKDBUS 0x00FF0000u /**< Back DBus bits, bit 16 + b for bus bit b. */
+/** Bit position of the lowest bit of EVR_FPINMAP_BACKDBUS. */
 #define EVR_FPINMAP_BACKDBUS_SHIFT 16
 #define EVR_FPINMAP_EXTEN 0x01000000u  /**< External event enabled. */
 #define EVR_FPINMAP_BACKEN 0x02000000u /**< Back event enabled. */

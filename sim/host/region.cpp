@@ -34,8 +34,7 @@ void init_shared_lock(pthread_mutex_t &m) {
 
 }  // namespace
 
-Region *Region::create(std::size_t boards, std::uint32_t receivers, const char *name,
-                       bool shared) {
+Region *Region::create(std::size_t boards, std::uint32_t receivers, const char *name, bool shared) {
   const std::size_t size = kBoards + boards;
   int fd = -1;
   if (shared) {

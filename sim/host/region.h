@@ -27,12 +27,12 @@ struct RegionHeader {
   char magic[8];
   std::uint32_t layout;
   std::uint32_t receivers;
-  std::uint64_t size;       // bytes of the whole region
-  std::uint64_t boards;     // bytes of the boards' state and heap, as the builder laid them out
-  pthread_mutex_t lock;     // the model lock of a shared system (robust, process-shared)
+  std::uint64_t size;           // bytes of the whole region
+  std::uint64_t boards;         // bytes of the boards' state and heap, as the builder laid them out
+  pthread_mutex_t lock;         // the model lock of a shared system (robust, process-shared)
   std::uint64_t wall_start_ns;  // CLOCK_MONOTONIC at board time 0; 0: manual time
-  std::uint32_t irq_dirty;  // something that decides about interrupts changed
-  std::uint32_t stopped;    // the system was stopped: its boards are gone
+  std::uint32_t irq_dirty;      // something that decides about interrupts changed
+  std::uint32_t stopped;        // the system was stopped: its boards are gone
   std::uint32_t shared;
   std::uint32_t pad;
   ClockState clock;
@@ -45,8 +45,7 @@ class Region {
  public:
   // A fresh region of header and `boards` bytes, all zero but the header's
   // identity. shared: in a memory file, named for the system.
-  static Region *create(std::size_t boards, std::uint32_t receivers, const char *name,
-                        bool shared);
+  static Region *create(std::size_t boards, std::uint32_t receivers, const char *name, bool shared);
   // The memory file of a running shared system, handed over on the
   // connection `link` to its server (kept open while attached); null with
   // *why when it is not a region this build can use. Takes both descriptors.

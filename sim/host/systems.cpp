@@ -25,8 +25,7 @@ std::atomic<System *> the_system{nullptr};
 pthread_mutex_t choosing = PTHREAD_MUTEX_INITIALIZER;  // one process's first open at a time
 
 pid_t self = getpid();
-[[maybe_unused]] const int fork_handler =
-    pthread_atfork(nullptr, nullptr, [] { self = getpid(); });
+[[maybe_unused]] const int fork_handler = pthread_atfork(nullptr, nullptr, [] { self = getpid(); });
 
 void say(const std::string &line) {
   const std::string text = "zelt-sim: " + line + "\n";

@@ -148,6 +148,7 @@ TEST_F(Generator, EvanRecordsWhatTheGeneratorSends) {
   EXPECT_EQ(EvgEvanGetEvent(eg, &ev), -1);
   EvgEvanEnable(eg, 1);
   for (std::size_t i = 0; i < sim::EVAN_DEPTH + 5; ++i) EvgSendSWEvent(eg, 0x34);
+  EXPECT_EQ(sim::evan_dropped(), 5u);
   EvgEvanReset(eg);  // empties the queue
   EXPECT_EQ(sim::peek32("evg0", 0x60) & EVG_EVANCONTROL_EVANRST, 0u);
   EXPECT_EQ(EvgEvanGetEvent(eg, &ev), -1);

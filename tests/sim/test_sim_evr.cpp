@@ -173,6 +173,7 @@ TEST_F(Receiver, FullFifoSetsFFAndKeepsTheOldest) {
     sim::advance(1);
     EXPECT_EQ((flags() & EVR_IRQFLAG_FF) != 0, i == sim::FIFO_DEPTH) << i;
   }
+  EXPECT_EQ(sim::fifo_dropped(0), 1u);  // the one that found it full
   const std::vector<FIFOEvent> got = drain();
   ASSERT_EQ(got.size(), sim::FIFO_DEPTH);
   for (std::size_t i = 1; i < got.size(); ++i)

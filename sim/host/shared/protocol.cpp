@@ -96,7 +96,8 @@ bool recv_line(int sock, std::string &line, int *got_fd) {
 std::string recv_all(int sock) {
   std::string out;
   char buf[4096];
-  for (ssize_t n; (n = read(sock, buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(sock, buf, sizeof buf)) > 0;)
+    out.append(buf, static_cast<std::size_t>(n));
   return out;
 }
 

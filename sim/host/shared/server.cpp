@@ -44,7 +44,8 @@ void on_stop_signal(int) { (void)!::write(wake_pipe[1], "x", 1); }
 std::uint64_t ms_now() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::uint64_t>(ts.tv_sec) * 1000 + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000;
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1000 +
+         static_cast<std::uint64_t>(ts.tv_nsec) / 1000000;
 }
 
 struct Client {
@@ -158,6 +159,7 @@ void Server::housekeeping() {
 
 std::string Server::status() {
   ModelLock lock;
+  driver::release_dead(*sys_);  // what it shows is what is there
   RegionHeader &h = sys_->header();
   char line[256];
   std::string out = "system " + name_ + ": running, " + std::to_string(sys_->receivers()) +
