@@ -40,8 +40,9 @@ def test_each_method_says_what_its_header_says(name):
     if method.__module__ == "zelt._board":  # open and close, the same for both boards
         assert name in doc
     else:
+        own = inspect.signature(method).parameters
         assert doc.endswith(f"C: {prototype}")
-        assert doc.startswith(_docs.render(comment) or doc[:1])
+        assert doc.startswith(_docs.render(comment, own.__contains__) or doc[:1])
 
 
 PUBLIC = [(cls, name) for cls in (zelt.Generator, zelt.Receiver)

@@ -27,8 +27,13 @@ int EvrFirst(volatile ZeltErRegs *pEr);
 
 /**
  * @brief Sets a thing.
+ *
+ * Uses @p useRF, and @p width
+ * when it is not 0.
  * @param pEr the register block
  * @param useRF 1: the RF input
+ * @param width how long; a long
+ *        description
  * @return 0, or -1 for a bad thing
  */
 int EvrSecond(volatile ZeltErRegs *pEr, int useRF,
@@ -55,8 +60,10 @@ def test_declarations_keep_the_comment_right_before_them():
     assert second.prototype == ("int EvrSecond(volatile ZeltErRegs *pEr, int useRF, "
                                 "unsigned int width)")
     assert third.returns == "void" and third.params[2] == ("void (*)(int)", "handler")
-    assert _docs.render(second.comment) == ("Sets a thing.\nuse_rf: 1: the RF input\n"
-                                            "Returns: 0, or -1 for a bad thing")
+    python_has = {"use_rf", "width"}.__contains__  # the register block is the object's
+    assert _docs.render(second.comment, python_has) == (
+        "Sets a thing.\n\nUses use_rf, and width\nwhen it is not 0.\nuse_rf: 1: the RF input\n"
+        "width: how long; a long\n  description\nReturns: 0, or -1 for a bad thing")
     assert cheader.records(HEADER) == {"Rec": (("unsigned int", "A", 0), ("char", "Name", 16),
                                                ("unsigned int", "B", 0), ("unsigned int", "C", 0))}
 
