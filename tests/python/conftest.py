@@ -34,8 +34,8 @@ def fresh_run(prepare, act):
         return result, sim.trace.list()
 
 
-def python(*args: str, env: dict[str, str] | None = None, **kw) -> subprocess.CompletedProcess:
+def python(*args: str, env: dict[str, str] | None = None) -> subprocess.CompletedProcess:
     """A Python process with this one's environment (the package's path and
     the preloaded simulator) and env on top."""
     return subprocess.run([sys.executable, *args], env={**os.environ, **(env or {})},
-                          capture_output=True, text=True, timeout=60, **kw)
+                          capture_output=True, text=True, timeout=60)
