@@ -65,12 +65,16 @@ install(CODE "
 ")
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-foreach(doc docs/tools.md sim/README.md)
+set(zelt_docs docs/tools.md sim/README.md)
+if(ZELT_BUILD_PYTHON)
+  list(APPEND zelt_docs python/README.md)
+endif()
+foreach(doc ${zelt_docs})
   get_filename_component(dir ${doc} DIRECTORY)
   install(FILES ${PROJECT_SOURCE_DIR}/${doc} DESTINATION ${CMAKE_INSTALL_DOCDIR}/${dir})
 endforeach()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
-  FILES_MATCHING PATTERN "*.c" PATTERN "*.h" PATTERN "README*")
+  FILES_MATCHING PATTERN "*.c" PATTERN "*.h" PATTERN "*.py" PATTERN "README*")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zelt)
@@ -89,5 +93,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(ZELT_BUILD_PYTHON)
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3 (>= 3.11)")  # for the Python package zelt
+endif()
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 include(CPack)
