@@ -29,7 +29,7 @@ static const struct {
 };
 #define EVENTS ((int)(sizeof sequence / sizeof sequence[0]))
 
-static void usage(FILE *out) {
+static void usage(FILE *out, const char *program) {
   fprintf(out,
           "Usage: zelt-demo [EVG_NODE EVR_NODE]\n"
           "\n"
@@ -44,21 +44,26 @@ static void usage(FILE *out) {
           "seconds and timestamp in the event FIFO. The receiver's interrupt (SIGIO)\n"
           "drains the FIFO into a buffer and is acknowledged; the main loop prints.\n"
           "\n"
-          "Printed: each event received with its seconds, timestamp and time into\n"
-          "its run, followed by the pulse generator's line (Output 1 while the\n"
-          "pulse is high); at the end the latched time, the receiver's status,\n"
-          "mapping RAM 0, the pulse generator and the FP output map.\n"
+          "Printed: the sequence RAM; the one line the library prints whenever it\n"
+          "installs an interrupt handler (sigaction returned 0); the receiver's\n"
+          "violation flag, which every board shows until its link locks and which\n"
+          "the demo clears once the link is up; each event received with its\n"
+          "seconds, timestamp and time into its run, followed by the pulse\n"
+          "generator's line (Output 1 while the pulse is high); at the end the\n"
+          "latched time, the receiver's status, mapping RAM 0, the pulse generator\n"
+          "and the FP output map.\n"
           "\n"
           "EVG_NODE and EVR_NODE are the boards' device nodes, by default\n"
           "%s and %s: the simulated boards, which exist\n"
           "only with the simulator preloaded:\n"
-          "  LD_PRELOAD=build/sim/libzelt-sim.so build/examples/zelt-demo\n"
-          "  make demo\n"
-          "Give the nodes of real boards to run it on hardware.\n"
+          "  LD_PRELOAD=%s %s\n"
+          "or, in zelt's source tree, make demo. Give the nodes of real boards to\n"
+          "run it on hardware.\n"
           "\n"
           "Exit status: 0 when every event arrived, 1 otherwise, 2 for a wrong\n"
           "command line.\n",
-          RAM, RUNS, RECEIVER_PULSE, RECEIVER_FP_OUT, BOARDS_EVG_NODE, BOARDS_EVR_NODE);
+          RAM, RUNS, RECEIVER_PULSE, RECEIVER_FP_OUT, BOARDS_EVG_NODE, BOARDS_EVR_NODE,
+          ZELT_SIM_LIBRARY, program);
 }
 
 static int set_up(struct boards *b) {
@@ -73,8 +78,17 @@ static int set_up(struct boards *b) {
   if (EvgSetSeqRamEvent(b->eg, RAM, EVENTS, sequence[EVENTS - 1].timestamp, 0) < 0) return -1;
   /* Enabled, neither single nor recycled: each trigger plays one run. */
   EvgSeqRamControl(b->eg, RAM, 1, 0, 0, 1, -1);
-  receiver_arm(b->er, b->evr_fd);
   return 0;
+}
+
+/* A board shows a violation from power-on until its link locks. The link
+ * to the generator is up once the generator is on, so the flag is cleared:
+ * the final status then shows only what the runs left. */
+static void clear_violation(struct boards *b) {
+  if (EvrGetViolation(b->er, 1))
+    printf(
+        "\nThe receiver shows a violation (VIO), as every board does from power-on\n"
+        "until its link locks. The link is up: cleared.\n");
 }
 
 /* Plays one run and prints its events as they arrive: the number received. */
@@ -116,8 +130,8 @@ int main(int argc, char **argv) {
   int run, received = 0;
 
   switch (boards_args(&b, argc, argv)) {
-    case 1: usage(stdout); return 0;
-    case -1: usage(stderr); return 2;
+    case 1: usage(stdout, b.program); return 0;
+    case -1: usage(stderr, b.program); return 2;
   }
   if (boards_open(&b) < 0) return 1;
   printf("zelt-demo: generator %s, receiver %s\n", b.evg_node, b.evr_node);
@@ -129,6 +143,9 @@ int main(int argc, char **argv) {
   printf("\nSequence RAM %d\n", RAM);
   EvgSeqRamDump(b.eg, RAM);
   EvgSeqRamStatus(b.eg, RAM);
+  printf("\n");
+  receiver_arm(b.er, b.evr_fd);
+  clear_violation(&b);
 
   for (run = 1; run <= RUNS; ++run) received += play(&b, run);
   show_receiver(&b);
