@@ -4,6 +4,9 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 FUZZ_TIME ?= 60
+# The build's own make must not inherit this one's flags or level, or it
+# prints every directory it enters.
+SUBMAKE = MAKEFLAGS= MAKELEVEL=
 
 .PHONY: all deps configure build quiet-build test demo bench check-sanitize fuzz docs package clean
 
@@ -15,19 +18,23 @@ deps:
 configure: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 
-# The build's own make must not inherit this one's flags (directory noise).
 build: configure
-	@MAKEFLAGS= cmake --build $(BUILD) -j $(JOBS)
+	@$(SUBMAKE) cmake --build $(BUILD) -j $(JOBS)
 
-# The same, with the compiler's output kept in a log unless something fails.
+# The same, with the compiler's output kept in a log unless something fails;
+# TARGETS builds only those and what they need.
 quiet-build: configure
-	@MAKEFLAGS= cmake --build $(BUILD) -j $(JOBS) >$(BUILD)/build.log 2>&1 || { cat $(BUILD)/build.log; exit 1; }
+	@$(SUBMAKE) cmake --build $(BUILD) -j $(JOBS) $(if $(TARGETS),--target $(TARGETS)) \
+	  >$(BUILD)/build.log 2>&1 || { cat $(BUILD)/build.log; exit 1; }
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The virtual timing system on the simulated boards (ARGS=--help explains it).
-demo: quiet-build
+# The virtual timing system on the simulated boards (ARGS=--help explains it):
+# only the library, the simulated boards and the demo are built.
+demo:
+	@echo "make demo: building zelt (library, simulated boards, demo) in $(BUILD)/, about a minute the first time"
+	@$(MAKE) --no-print-directory quiet-build TARGETS="zelt-sim zelt-demo"
 	@LD_PRELOAD=$(abspath $(BUILD))/sim/libzelt-sim.so $(BUILD)/examples/zelt-demo $(ARGS)
 
 # Operation cost against a raw baseline, and the simulated boards' speed.
@@ -55,7 +62,7 @@ docs: deps
 # A Debian package of the library, headers, simulator, tools, examples and
 # the API reference.
 package: docs build
-	@cmake --build $(BUILD) --target package
+	@$(SUBMAKE) cmake --build $(BUILD) --target package
 
 clean:
 	rm -rf $(BUILD)
