@@ -1,8 +1,9 @@
 #!/bin/sh
 # Installs the build into a fresh prefix and uses it as a user would: a C
-# program built with pkg-config, a CMake project with find_package(zelt), the
-# installed tools, which find the library on their own, and the Python
-# package with nothing but its folder on the Python path.
+# program built with pkg-config (finding the library through LD_LIBRARY_PATH
+# or its run path), a CMake project with find_package(zelt), the installed
+# examples' sources, the installed tools, which find the library on their
+# own, and the Python package with nothing but its folder on the Python path.
 set -eu
 build=$1 consumer=$2 cc=$3 cmake=$4
 tmp=$(mktemp -d /tmp/zelt-install-XXXXXX)
@@ -22,12 +23,25 @@ LD_LIBRARY_PATH=$lib "$tmp/app"
 if [ -f "$lib/libzelt-sim.so" ]; then
   LD_LIBRARY_PATH=$lib LD_PRELOAD="$lib/libzelt-sim.so" "$tmp/app" /dev/zelt-sim/evr0
 fi
+# shellcheck disable=SC2046
+"$cc" -std=c99 -o "$tmp/app_rpath" "$consumer/app.c" $(pkg-config --cflags --libs zelt) \
+  -Wl,-rpath,"$(pkg-config --variable=libdir zelt)"
+env -u LD_LIBRARY_PATH "$tmp/app_rpath"
 
 "$cmake" -S "$consumer" -B "$tmp/consumer" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 "$cmake" --build "$tmp/consumer" >/dev/null
 LD_LIBRARY_PATH=$lib "$tmp/consumer/app_c"
 if [ -f "$lib/libzelt-sim.so" ]; then
   LD_LIBRARY_PATH=$lib "$tmp/consumer/sim_app"
+  LD_LIBRARY_PATH=$lib ZELT_SIM_SYSTEM=private "$tmp/consumer/app_c_sim" /dev/zelt-sim/evr0
+
+  # The installed examples name the installed simulator.
+  ex=$prefix/share/doc/zelt/examples
+  # shellcheck disable=SC2046
+  "$cc" -std=c99 -o "$tmp/road" "$ex/road.c" "$ex/boards.c" "$ex/receiver.c" "$ex/node_problem.c" \
+    $(pkg-config --cflags --libs zelt)
+  if LD_LIBRARY_PATH=$lib "$tmp/road" 2>"$tmp/road.err"; then exit 1; fi
+  grep -q "LD_PRELOAD=$lib/libzelt-sim.so\$" "$tmp/road.err" || { cat "$tmp/road.err"; exit 1; }
 fi
 
 for tool in zelt-evg zelt-evr; do
