@@ -51,6 +51,12 @@ bool parse_number(const std::string &text, std::uint32_t &value) {
   return true;
 }
 
+std::string hex(std::uint32_t value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%0*x", digits, value);
+  return text;
+}
+
 std::string range(std::uint32_t lo, std::uint32_t hi) {
   bool hex = hi >= 0xFFFF && (hi & (hi + 1)) == 0;
   char text[32];

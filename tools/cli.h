@@ -31,6 +31,8 @@ using Step = std::function<void()>;
 
 // Decimal or 0x hexadecimal, unsigned, at most 32 bits.
 bool parse_number(const std::string &text, std::uint32_t &value);
+// 0x and at least `digits` hexadecimal digits.
+std::string hex(std::uint32_t value, int digits = 8);
 // "LO..HI"; word-wide bounds (0xffff, 0xffffffff) in hexadecimal.
 std::string range(std::uint32_t lo, std::uint32_t hi);
 // "NAME must be LO..HI, got TEXT".

@@ -21,12 +21,6 @@ std::vector<char> read_payload(const Command *c, const std::string &file, std::s
   return std::vector<char>(in.bytes.begin(), in.bytes.end());
 }
 
-std::string hex_word(int word) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%08x", static_cast<unsigned>(word));
-  return buf;
-}
-
 }  // namespace
 
 void add_transmitter(Command *dbuf, Transmitter tx) {
@@ -46,7 +40,8 @@ void add_transmitter(Command *dbuf, Transmitter tx) {
       if (!(tx.status() & tx.mode_bit)) tx.set_mode(1);
       wait_for(ms, [&tx] { return (tx.status() & tx.ready_bit) != 0; });
       if (tx.send(bytes.data(), static_cast<int>(bytes.size())) < 0)
-        throw BoardError("dbuf send: transmitter not ready, control word " + hex_word(tx.status()));
+        throw BoardError("dbuf send: transmitter not ready, control word " +
+                         hex(static_cast<unsigned>(tx.status())));
     };
   });
 

@@ -25,18 +25,6 @@ const std::string RAMS = range(0, LAST_RAM), GENS = range(0, LAST_GEN),
 // The back DBus bits of an input.
 constexpr std::uint32_t BACK_DBUS = EVR_FPINMAP_BACKDBUS >> EVR_FPINMAP_BACKDBUS_SHIFT;
 
-std::string hex_offset(unsigned off) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%03x", off);
-  return buf;
-}
-
-std::string hex_word(unsigned word) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%08x", word);
-  return buf;
-}
-
 void add_control(Command &root) {
   root.command("status", "Print the decoded status, the form factor and the fractional divider")
       ->on_run([] {
@@ -44,9 +32,9 @@ void add_control(Command &root) {
         std::printf("FormFactor %d\nFracDiv %08x\n", EvrGetFormFactor(er),
                     static_cast<unsigned>(EvrGetFracDiv(er)));
       });
-  root.command("hexdump", "Print register offsets 0x000.." + hex_offset(EVR_HEXDUMP_BYTES - 1) +
+  root.command("hexdump", "Print register offsets 0x000.." + hex(EVR_HEXDUMP_BYTES - 1, 3) +
                               " as 32-bit words; FIFOEvent (" +
-                              hex_offset(offsetof(ZeltErRegs, FIFOEvent)) +
+                              hex(offsetof(ZeltErRegs, FIFOEvent), 3) +
                               ") shows as --------, since reading it "
                               "would take an event out of the FIFO")
       ->on_run([] { EvrDumpHex(er); });
@@ -243,8 +231,8 @@ void add_prescaler(Command &root) {
     return [=] {
       unsigned got = static_cast<unsigned>(EvrSetPrescaler(er, n, d));
       if (got != d)
-        throw BoardError("prescaler: " + std::to_string(n) + " reads back " + hex_word(got) +
-                         " after writing " + hex_word(d));
+        throw BoardError("prescaler: " + std::to_string(n) + " reads back " + hex(got) +
+                         " after writing " + hex(d));
     };
   });
 }
@@ -338,7 +326,7 @@ void add_dbuf(Command &root) {
       int n = EvrGetDBuf(er, bytes.data(), static_cast<int>(bytes.size()));
       if (n < 0)
         throw BoardError("dbuf get: no good buffer received, control word " +
-                         hex_word(static_cast<unsigned>(EvrGetDBufStatus(er))));
+                         hex(static_cast<unsigned>(EvrGetDBufStatus(er))));
       bytes.resize(n);
       write_payload(bytes, out);
     };

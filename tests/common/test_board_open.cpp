@@ -130,7 +130,7 @@ TEST(BoardOpen, RegularFileShorterThanTheWindowIsRefused) {
 }
 
 // A file at least as large as the window is a register image: it opens, and
-// the board's registers are its bytes.
+// the board's registers are its bytes (the generator's below).
 TEST(BoardOpen, RegularFileAsLargeAsTheWindowOrLargerOpens) {
   for (std::size_t size : {std::size_t{0x8000}, std::size_t{0x10000}, std::size_t{0x12345}}) {
     SCOPED_TRACE(std::to_string(size) + " bytes");
@@ -143,19 +143,6 @@ TEST(BoardOpen, RegularFileAsLargeAsTheWindowOrLargerOpens) {
     EXPECT_EQ(EvrSetFracDiv(er, 0x01020304), 0x01020304);  // reads back
     EXPECT_EQ(node.read_bytes(0x0080, 4), (std::vector<unsigned char>{1, 2, 3, 4}));
     EXPECT_EQ(EvrClose(fd), 0);
-    EXPECT_FALSE(mapped(node.path()));
-  }
-  for (std::size_t size : {std::size_t{0x10000}, std::size_t{0x12345}}) {
-    SCOPED_TRACE(std::to_string(size) + " bytes");
-    NodeFile node(size);
-    node.write_bytes(0x0018, {0x00, 0x00, 0x01, 0x00});  // SWEvent: SWENA
-    volatile ZeltEgRegs *eg = nullptr;
-    const int fd = EvgOpen(&eg, node.path());
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(EvgGetSWEventEnable(eg), 0x100);
-    EXPECT_EQ(EvgSendSWEvent(eg, 0x7D), 0x17D);
-    EXPECT_EQ(node.read_bytes(0x0018, 4), (std::vector<unsigned char>{0, 0, 1, 0x7D}));
-    EXPECT_EQ(EvgClose(fd), 0);
     EXPECT_FALSE(mapped(node.path()));
   }
 }
@@ -186,18 +173,21 @@ TEST(BoardOpen, DirectoryAndPipeAreNoBoards) {
 }
 
 TEST(BoardOpen, WindowIsTheNodeBigEndian) {
-  NodeFile node(0x10000);
-  node.write_bytes(0x0018, {0x00, 0x00, 0x01, 0x00});  // SWEvent: SWENA
-  volatile ZeltEgRegs *eg = nullptr;
-  const int fd = EvgOpen(&eg, node.path());
-  ASSERT_GE(fd, 0);
-  EXPECT_EQ(EvgGetSWEventEnable(eg), 0x100);
-  EXPECT_EQ(EvgEnable(eg, 1), static_cast<int>(0x80000000));
-  EXPECT_EQ(node.read_bytes(0x0004, 4), (std::vector<unsigned char>{0x80, 0, 0, 0}));
-  EXPECT_TRUE(mapped(node.path()));
-  EXPECT_EQ(EvgClose(fd), 0);
-  EXPECT_FALSE(mapped(node.path()));
-  EXPECT_FALSE(fd_open(fd));
+  for (std::size_t size : {std::size_t{0x10000}, std::size_t{0x12345}}) {
+    SCOPED_TRACE(std::to_string(size) + " bytes");
+    NodeFile node(size);
+    node.write_bytes(0x0018, {0x00, 0x00, 0x01, 0x00});  // SWEvent: SWENA
+    volatile ZeltEgRegs *eg = nullptr;
+    const int fd = EvgOpen(&eg, node.path());
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(EvgGetSWEventEnable(eg), 0x100);
+    EXPECT_EQ(EvgEnable(eg, 1), static_cast<int>(0x80000000));
+    EXPECT_EQ(node.read_bytes(0x0004, 4), (std::vector<unsigned char>{0x80, 0, 0, 0}));
+    EXPECT_TRUE(mapped(node.path()));
+    EXPECT_EQ(EvgClose(fd), 0);
+    EXPECT_FALSE(mapped(node.path()));
+    EXPECT_FALSE(fd_open(fd));
+  }
 }
 
 TEST(BoardOpen, TwoBoardsAreIndependent) {

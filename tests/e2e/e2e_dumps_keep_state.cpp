@@ -63,20 +63,6 @@ std::vector<std::uint32_t> look() {
   return words;
 }
 
-struct Record {
-  unsigned code;
-  std::uint64_t tick;
-  bool operator==(const Record &o) const { return code == o.code && tick == o.tick; }
-};
-
-std::vector<Record> evan_records(volatile ZeltEgRegs *eg) {
-  std::vector<Record> out;
-  EvanStruct ev;
-  while (EvgEvanGetEvent(eg, &ev) == 0)
-    out.push_back({ev.EventCode, std::uint64_t{ev.TimestampHigh} << 32 | ev.TimestampLow});
-  return out;
-}
-
 class DumpsKeepState : public TimingSystem, public ::testing::WithParamInterface<Print> {
  protected:
   void SetUp() override {
@@ -97,7 +83,7 @@ class DumpsKeepState : public TimingSystem, public ::testing::WithParamInterface
     sim::set_irq_flag("evg0", EVG_IRQFLAG_VIOFLAG);
   }
 
-  std::vector<Record> sent;
+  std::vector<Arrival> sent;  // each event's code and tick, at the receiver and in Evan
 };
 
 TEST_P(DumpsKeepState, BoardsAreAsTheyWere) {
@@ -114,10 +100,8 @@ TEST_P(DumpsKeepState, BoardsAreAsTheyWere) {
   EXPECT_EQ(look(), before);
   EXPECT_EQ(static_cast<std::uint32_t>(EvrGetIrqFlags(er)), flags);
   EXPECT_EQ(EvgGetViolation(eg, 0), 1);
-  std::vector<Arrival> expected;
-  for (const Record &r : sent) expected.push_back({r.code, r.tick});
-  EXPECT_EQ(at_receiver(), expected);
-  EXPECT_EQ(evan_records(eg), sent);
+  EXPECT_EQ(at_receiver(), sent);
+  EXPECT_EQ(at_evan(), sent);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPrint, DumpsKeepState, ::testing::ValuesIn(kPrints),
