@@ -1,27 +1,26 @@
-#define _POSIX_C_SOURCE 200809L
+#define _GNU_SOURCE /* RTLD_NOLOAD */
 #include "node_problem.h"
 
+#include <dlfcn.h>
 #include <errno.h>
-#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "egapi.h"
 #include "erapi.h"
 
-/* The simulator serves the nodes in this folder to open; without it they
- * do not exist. Its generator is always there. */
+/* The simulator, loaded in the process, serves the nodes in this folder;
+ * without it they do not exist. */
 #define SIM_NODES "/dev/zelt-sim/"
-#define SIM_GENERATOR SIM_NODES "evg0"
+#define SIM_SONAME "libzelt-sim.so"
 
 static const char *const names[] = {"generator", "receiver"};
 
-static int simulator_present(void) {
-  int fd = open(SIM_GENERATOR, O_RDWR);
-  if (fd < 0) return 0;
-  close(fd);
+static int simulator_loaded(void) {
+  void *sim = dlopen(SIM_SONAME, RTLD_LAZY | RTLD_NOLOAD);
+  if (!sim) return 0;
+  dlclose(sim);
   return 1;
 }
 
@@ -47,13 +46,11 @@ const char *node_problem(char *buf, size_t size, enum board_kind kind, const cha
   const int simulated = strncmp(node, SIM_NODES, strlen(SIM_NODES)) == 0;
   struct stat st;
 
-  if (err == ENOENT && simulated && !simulator_present())
+  if (err == ENOENT && simulated && !simulator_loaded())
     snprintf(buf, size, "%s; the simulated boards need the simulator preloaded: LD_PRELOAD=%s",
              strerror(err), sim_library);
   else if (err == ENOENT && simulated)
-    snprintf(buf, size,
-             "%s; the simulated system has evg0 and evr0 to evrN-1 (N receivers: "
-             "ZELT_SIM_RECEIVERS, default 1)",
+    snprintf(buf, size, "%s; the simulated system has no such board, or does not run",
              strerror(err));
   else if (stat(node, &st) == 0 && S_ISREG(st.st_mode) && (unsigned long)st.st_size < window)
     snprintf(buf, size,

@@ -248,8 +248,8 @@ static std::string footer(const Tool &tool) {
          "before the first one touches the board. The simulated boards, /dev/zelt-sim/evg0 and\n"
          "/dev/zelt-sim/evr0, need the simulator preloaded:\n  LD_PRELOAD=" +
          simulator_library() + " " + tool.name +
-         " ...\nTheir register state lasts only as long as the process, so chain what belongs\n"
-         "together:\n  " +
+         " ...\nUnless a shared system runs (zelt-sim start), the boards are the process's own\n"
+         "and their registers last only as long as it, so chain what belongs together:\n  " +
          tool.example +
          "\n\nExit status: 0 done; 1 the device cannot be opened, the board refused or the output\n"
          "could not be written; 2 bad input (the message names the argument and its allowed "

@@ -113,8 +113,8 @@ void add_seq(Command &root) {
       " entries in at most " + std::to_string(SEQ_FILE_BYTES) +
       " bytes. Every line is checked before\n"
       "anything is written; bad lines are reported as FILE:LINE. To play the sequence in the\n"
-      "same run (needed on the simulated boards, whose registers live only as long as the\n"
-      "process), chain:\n"
+      "same run (needed on simulated boards of the process's own, whose registers live only\n"
+      "as long as it), chain:\n"
       "  zelt-evg DEV enable on + evan enable on + seq load 0 FILE + seq control 0 --enable\n"
       "    --single on + seq trigger 0 + evan dump --count N");
   load->on_parse([=]() -> Step {

@@ -265,11 +265,9 @@ TEST(ToolsOnSim, BoardRefusalsExit1) {
 
   r = run(EVR, {"/dev/zelt-sim/evr9", "status"}, {PRELOAD, PRIVATE});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err.rfind("zelt-evr: /dev/zelt-sim/evr9: No such file or directory; the simulated "
-                        "system has evg0 and evr0 to evrN-1",
-                        0),
-            0u)
-      << r.err;
+  EXPECT_EQ(r.err,
+            "zelt-evr: /dev/zelt-sim/evr9: No such file or directory; the simulated system has no "
+            "such board, or does not run\n");
 }
 
 // A node of the other board, and the simulated nodes without the simulator:
@@ -296,6 +294,15 @@ TEST(ToolsOnSim, WrongNodeOrNoSimulatorIsExplained) {
                          "preloaded: LD_PRELOAD=" +
                          sim + "\n");
   }
+  // Preloaded, but the shared system asked for does not run: no hint to
+  // preload (the simulator says which system is missing).
+  r = run(EVR, {"/dev/zelt-sim/evr0", "status"}, {PRELOAD, "ZELT_SIM_SYSTEM=zelt-tools-test-none"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.find("LD_PRELOAD"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("zelt-evr: /dev/zelt-sim/evr0: No such file or directory; the simulated "
+                       "system has no such board, or does not run\n"),
+            std::string::npos)
+      << r.err;
 }
 
 // The library's debug line comes with --verbose only.
