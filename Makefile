@@ -33,7 +33,7 @@ test: build
 # The virtual timing system on the simulated boards (ARGS=--help explains it):
 # only the library, the simulated boards and the demo are built.
 demo:
-	@echo "make demo: building zelt (library, simulated boards, demo) in $(BUILD)/, about a minute the first time"
+	@echo "make demo: building zelt (library, simulated boards, demo) in $(BUILD)/, up to a minute the first time"
 	@$(MAKE) --no-print-directory quiet-build TARGETS="zelt-sim zelt-demo"
 	@LD_PRELOAD=$(abspath $(BUILD))/sim/libzelt-sim.so $(BUILD)/examples/zelt-demo $(ARGS)
 

@@ -50,6 +50,9 @@ done
 if [ -f "$lib/libzelt-sim.so" ]; then
   env -u LD_LIBRARY_PATH LD_PRELOAD="$lib/libzelt-sim.so" "$prefix/bin/zelt-evr" /dev/zelt-sim/evr0 \
     enable on + enable | grep -qx on
+  # Without it, the tool names the installed simulator to preload.
+  if env -u LD_LIBRARY_PATH "$prefix/bin/zelt-evr" /dev/zelt-sim/evr0 status 2>"$tmp/evr.err"; then exit 1; fi
+  grep -q "LD_PRELOAD=$lib/libzelt-sim.so\$" "$tmp/evr.err" || { cat "$tmp/evr.err"; exit 1; }
 fi
 init=$(find "$prefix" -path '*/zelt/__init__.py')
 if [ -n "$init" ]; then
