@@ -58,9 +58,9 @@ std::string hex(std::uint32_t value, int digits) {
 }
 
 std::string range(std::uint32_t lo, std::uint32_t hi) {
-  bool hex = hi >= 0xFFFF && (hi & (hi + 1)) == 0;
+  const bool word_wide = hi >= 0xFFFF && (hi & (hi + 1)) == 0;  // 0xffff, 0xffffffff
   char text[32];
-  std::snprintf(text, sizeof text, hex ? "%u..0x%x" : "%u..%u", lo, hi);
+  std::snprintf(text, sizeof text, word_wide ? "%u..0x%x" : "%u..%u", lo, hi);
   return text;
 }
 
