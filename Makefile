@@ -30,12 +30,13 @@ quiet-build: configure
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The virtual timing system on the simulated boards (ARGS=--help explains it):
-# only the library, the simulated boards and the demo are built.
+# A virtual timing system shared by separate programs (ARGS=--help explains
+# it): only the library, the simulated boards, zelt-sim, zelt-evr and the
+# demo are built.
 demo:
-	@echo "make demo: building zelt (library, simulated boards, demo) in $(BUILD)/, up to a minute the first time"
-	@$(MAKE) --no-print-directory quiet-build TARGETS="zelt-sim zelt-demo"
-	@LD_PRELOAD=$(abspath $(BUILD))/sim/libzelt-sim.so $(BUILD)/examples/zelt-demo $(ARGS)
+	@echo "make demo: building zelt (library, simulated boards, zelt-sim, zelt-evr, demo) in $(BUILD)/, up to a minute the first time"
+	@$(MAKE) --no-print-directory quiet-build TARGETS="zelt-sim zelt-sim-command zelt-evr zelt-demo"
+	@scripts/demo $(BUILD) $(ARGS)
 
 # Operation cost against a raw baseline, and the simulated boards' speed.
 bench: build

@@ -30,16 +30,13 @@ static void cannot_open(const struct boards *b, enum board_kind kind, const char
 int boards_open(struct boards *b) {
   /* No read-back line from EvrSetPulseParams. */
   erapiDebug = 0;
-  b->evg_fd = EvgOpen(&b->eg, b->evg_node);
-  if (b->evg_fd < 0) {
+  if (b->evg_node && (b->evg_fd = EvgOpen(&b->eg, b->evg_node)) < 0) {
     cannot_open(b, BOARD_GENERATOR, b->evg_node);
     return -1;
   }
-  b->evr_fd = EvrOpen(&b->er, b->evr_node);
-  if (b->evr_fd < 0) {
+  if (b->evr_node && (b->evr_fd = EvrOpen(&b->er, b->evr_node)) < 0) {
     cannot_open(b, BOARD_RECEIVER, b->evr_node);
-    EvgClose(b->evg_fd);
-    b->evg_fd = -1;
+    boards_close(b);
     return -1;
   }
   return 0;

@@ -36,9 +36,9 @@ struct boards {
  * -h or --help asks for help, -1 when it is wrong. */
 int boards_args(struct boards *b, int argc, char **argv);
 
-/* Opens the generator, then the receiver: 0, or -1 with the reason printed
- * to standard error and nothing left open. The library's debug lines are
- * switched off. */
+/* Opens the generator, then the receiver (a board whose node is NULL is
+ * not opened): 0, or -1 with the reason printed to standard error and
+ * nothing left open. The library's debug lines are switched off. */
 int boards_open(struct boards *b);
 
 void boards_close(struct boards *b);
