@@ -43,8 +43,8 @@ void queue_sigio(pid_t owner) {
   if (n_queued < kQueued) queued[n_queued++] = owner;
 }
 
-ModelLock::ModelLock(Mode mode) {
-  signals::enter(entry_, mode == InTrap);
+ModelLock::ModelLock() {
+  signals::enter();
   model_mutex.lock();
   if (System *s = current_system(); s && s->wall_clock()) s->catch_up();
 }
@@ -59,7 +59,7 @@ ModelLock::~ModelLock() {
   for (int i = 0; i < n; ++i) out[i] = queued[i];
   n_queued = 0;
   model_mutex.unlock();
-  signals::leave(entry_);
+  signals::leave();
   for (int i = 0; i < n; ++i) out[i] > 0 ? kill(out[i], SIGIO) : killpg(-out[i], SIGIO);
 }
 

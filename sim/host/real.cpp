@@ -48,4 +48,9 @@ int fcntl(int fd, int cmd, void *arg) {
   return next(f, "fcntl")(fd, cmd, arg);
 }
 
+int sigaction(int sig, const struct sigaction *act, struct sigaction *old) {
+  static int (*f)(int, const struct sigaction *, struct sigaction *);
+  return next(f, "sigaction")(sig, act, old);
+}
+
 }  // namespace zelt::sim::real

@@ -1,10 +1,12 @@
-// The C library's own open, mmap, munmap, close, ioctl and fcntl, which the
-// driver stand-in interposes. The simulator reaches files and memory only
-// through these.
+// The C library's own open, mmap, munmap, close, ioctl, fcntl and sigaction,
+// which the simulator interposes. It reaches files, memory and signal
+// actions only through these.
 #ifndef ZELT_SIM_REAL_H
 #define ZELT_SIM_REAL_H
 
+#include <signal.h>
 #include <sys/types.h>
+
 #include <cstddef>
 
 namespace zelt::sim::real {
@@ -16,6 +18,7 @@ int munmap(void *addr, std::size_t len);
 int close(int fd);
 int ioctl(int fd, unsigned long request, void *arg);
 int fcntl(int fd, int cmd, void *arg);
+int sigaction(int sig, const struct sigaction *act, struct sigaction *old);
 
 }  // namespace zelt::sim::real
 

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "boards/system.h"
+#include "host/actions.h"
 #include "host/lock.h"
 #include "host/trace.h"
 #include "host/window.h"
@@ -43,7 +44,6 @@ Op cache[kCacheSlots];
 
 ZydisDecoder decoder;
 ZydisFormatter formatter;
-struct sigaction previous;
 bool installed = false;
 
 int saved_register(ZydisRegister r) {
@@ -225,32 +225,18 @@ std::uint32_t compute(AluOp op, unsigned width, std::uint32_t a, std::uint32_t b
   std::abort();
 }
 
-// A fault that is not a board access: to the handler that was there before.
-void pass_on(int sig, siginfo_t *si, void *ctx) {
-  if ((previous.sa_flags & SA_SIGINFO) && previous.sa_sigaction) {
-    previous.sa_sigaction(sig, si, ctx);
-  } else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
-    previous.sa_handler(sig);
-  } else {
-    // The default action, when the instruction faults again on return.
-    struct sigaction dfl = {};
-    dfl.sa_handler = SIG_DFL;
-    sigaction(SIGSEGV, &dfl, nullptr);
-  }
-}
-
 void on_fault(int sig, siginfo_t *si, void *ctx) {
   const auto addr = reinterpret_cast<std::uintptr_t>(si->si_addr);
   windows::Window w;
   if (!windows::find(addr, w)) {
-    pass_on(sig, si, ctx);
+    actions::pass_on(sig, si, ctx);
     return;
   }
   greg_t *g = static_cast<ucontext_t *>(ctx)->uc_mcontext.gregs;
   const auto rip = static_cast<std::uintptr_t>(g[REG_RIP]);
   const std::uintptr_t off = addr - w.base;
 
-  ModelLock lock(ModelLock::InTrap);
+  ModelLock lock;
   Op &slot = cache[(rip ^ (rip >> 12)) & (kCacheSlots - 1)];
   if (slot.rip != rip) {
     const char *why;
@@ -323,11 +309,7 @@ void install() {
   ZydisFormatterInit(&formatter, ZYDIS_FORMATTER_STYLE_INTEL);
   ZydisFormatterSetProperty(&formatter, ZYDIS_FORMATTER_PROP_FORCE_SIZE,
                             ZYAN_TRUE);  // name the width
-  struct sigaction sa = {};
-  sa.sa_sigaction = on_fault;
-  sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
-  sigfillset(&sa.sa_mask);  // the handler holds the model lock with every signal blocked
-  sigaction(SIGSEGV, &sa, &previous);
+  actions::own(SIGSEGV, on_fault);
   installed = true;
 }
 
