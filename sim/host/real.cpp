@@ -53,4 +53,9 @@ int sigaction(int sig, const struct sigaction *act, struct sigaction *old) {
   return next(f, "sigaction")(sig, act, old);
 }
 
+int dlclose(void *handle) {
+  static int (*f)(void *);
+  return next(f, "dlclose")(handle);
+}
+
 }  // namespace zelt::sim::real

@@ -1,6 +1,6 @@
-// The C library's own open, mmap, munmap, close, ioctl, fcntl and sigaction,
-// which the simulator interposes. It reaches files, memory and signal
-// actions only through these.
+// The C library's own open, mmap, munmap, close, ioctl, fcntl, sigaction and
+// dlclose, which the simulator interposes. It reaches files, memory, signal
+// actions and the loader only through these.
 #ifndef ZELT_SIM_REAL_H
 #define ZELT_SIM_REAL_H
 
@@ -19,6 +19,7 @@ int close(int fd);
 int ioctl(int fd, unsigned long request, void *arg);
 int fcntl(int fd, int cmd, void *arg);
 int sigaction(int sig, const struct sigaction *act, struct sigaction *old);
+int dlclose(void *handle);
 
 }  // namespace zelt::sim::real
 

@@ -8,6 +8,7 @@
 #include "host/actions.h"
 #include "host/decode_cache.h"
 #include "host/emulate.h"
+#include "host/patch.h"
 #include "host/window.h"
 
 namespace zelt::sim::trap {
@@ -29,6 +30,7 @@ void on_fault(int sig, siginfo_t *si, void *ctx) {
   const char *why;
   if (!decode_cache::at(rip, op, why)) stop(rip, why, w, addr);
   emulate(op, g, addr, w);
+  patch::site(rip, op);
 }
 
 }  // namespace
@@ -36,6 +38,7 @@ void on_fault(int sig, siginfo_t *si, void *ctx) {
 void install() {
   if (installed.exchange(true)) return;
   decode::init();
+  patch::install();
   actions::own(SIGSEGV, on_fault);
 }
 
