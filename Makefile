@@ -30,10 +30,14 @@ test: build
 demo: quiet-build
 	@LD_PRELOAD=$(abspath $(BUILD))/sim/libzelt-sim.so $(BUILD)/examples/zelt-demo $(ARGS)
 
-# Operation cost against a raw baseline, and the simulated boards' speed.
+# Operation cost against a raw baseline, and the simulated boards' speed as
+# ratios to the machine's fault round trip; both run whatever either reports.
 bench: build
-	@bench/ops/run-bench $(BUILD)
-	@$(BUILD)/bench/bench_sim
+	@status=0; bench/ops/run-bench $(BUILD) || status=1; \
+	$(BUILD)/bench/bench_sim --benchmark_out=$(BUILD)/bench/bench_sim.json \
+	  --benchmark_out_format=json || status=1; \
+	python3 bench/sim_report.py $(BUILD)/bench/bench_sim.json || status=1; \
+	exit $$status
 
 # The suite under AddressSanitizer and UndefinedBehaviorSanitizer, the
 # concurrency tests under ThreadSanitizer (build-asan, build-tsan).
