@@ -10,8 +10,7 @@
 // Entered from a stub's call, which leaves the stub's return address below
 // the red zone. Saved: 0..17 as ucontext's gregs (r8 .. rcx, rsp, rip,
 // eflags), 18 the return address, which the model side may point at the
-// stub's copy of the instruction. The general registers are saved by one
-// macro, the vector registers by one per width.
+// stub's copy of the instruction.
 asm(R"(
 	.macro ZELT_SAVE_GPRS
 	endbr64
@@ -66,70 +65,49 @@ asm(R"(
 	ret
 	.endm
 
-	.macro ZELT_BODY name
+	# One body per width: the vector registers moved with `mov`, `count`
+	# of them, `width` bytes each, the mask registers with `kmov` if any;
+	# MXCSR after them at `mxcsr`; `size` bytes below the aligned stack.
+	.macro ZELT_BODY name, mov, reg, width, count, size, mxcsr, kmov
 	.text
 	.globl \name
 	.hidden \name
 	.type \name, @function
 	.p2align 4
 \name:
-	.endm
-
-	ZELT_BODY zelt_sim_trampoline_sse
 	ZELT_SAVE_GPRS
-	sub $320, %rsp
-	.irp n,0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15
-	movdqa %xmm\n, \n*16(%rsp)
-	.endr
-	stmxcsr 256(%rsp)
-	ZELT_CALL_MODEL
-	ldmxcsr 256(%rsp)
-	.irp n,0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15
-	movdqa \n*16(%rsp), %xmm\n
-	.endr
-	ZELT_RESTORE_GPRS
-	.size zelt_sim_trampoline_sse, .-zelt_sim_trampoline_sse
-
-	ZELT_BODY zelt_sim_trampoline_avx
-	ZELT_SAVE_GPRS
-	sub $576, %rsp
-	.irp n,0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15
-	vmovdqa %ymm\n, \n*32(%rsp)
-	.endr
-	stmxcsr 512(%rsp)
-	ZELT_CALL_MODEL
-	ldmxcsr 512(%rsp)
-	.irp n,0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15
-	vmovdqa \n*32(%rsp), %ymm\n
-	.endr
-	ZELT_RESTORE_GPRS
-	.size zelt_sim_trampoline_avx, .-zelt_sim_trampoline_avx
-
-	.macro ZELT_BODY_AVX512 name, kmov
-	ZELT_BODY \name
-	ZELT_SAVE_GPRS
-	sub $2176, %rsp
+	sub $\size, %rsp
 	.irp n,0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31
-	vmovdqa64 %zmm\n, \n*64(%rsp)
+	.if \n < \count
+	\mov %\reg\n, \n*\width(%rsp)
+	.endif
 	.endr
+	.ifnb \kmov
 	.irp n,0,1,2,3,4,5,6,7
 	\kmov %k\n, 2048+\n*8(%rsp)
 	.endr
-	stmxcsr 2112(%rsp)
+	.endif
+	stmxcsr \mxcsr(%rsp)
 	ZELT_CALL_MODEL
-	ldmxcsr 2112(%rsp)
+	ldmxcsr \mxcsr(%rsp)
+	.ifnb \kmov
 	.irp n,0,1,2,3,4,5,6,7
 	\kmov 2048+\n*8(%rsp), %k\n
 	.endr
+	.endif
 	.irp n,0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31
-	vmovdqa64 \n*64(%rsp), %zmm\n
+	.if \n < \count
+	\mov \n*\width(%rsp), %\reg\n
+	.endif
 	.endr
 	ZELT_RESTORE_GPRS
 	.size \name, .-\name
 	.endm
 
-	ZELT_BODY_AVX512 zelt_sim_trampoline_avx512, kmovq
-	ZELT_BODY_AVX512 zelt_sim_trampoline_avx512f, kmovw
+	ZELT_BODY zelt_sim_trampoline_sse, movdqa, xmm, 16, 16, 320, 256
+	ZELT_BODY zelt_sim_trampoline_avx, vmovdqa, ymm, 32, 16, 576, 512
+	ZELT_BODY zelt_sim_trampoline_avx512, vmovdqa64, zmm, 64, 32, 2176, 2112, kmovq
+	ZELT_BODY zelt_sim_trampoline_avx512f, vmovdqa64, zmm, 64, 32, 2176, 2112, kmovw
 )");
 
 extern "C" {

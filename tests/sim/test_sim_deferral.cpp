@@ -5,12 +5,11 @@
 // model without a board.
 #include <gtest/gtest.h>
 #include <pthread.h>
-#include <setjmp.h>
 #include <signal.h>
-#include <sys/mman.h>
 
 #include <cerrno>
 
+#include "fault_on_purpose.h"
 #include "host/signals.h"
 
 namespace signals = zelt::sim::signals;
@@ -95,25 +94,13 @@ TEST_F(Deferral, OneShotHandlerIsResetAsItsSignalArrives) {
   EXPECT_EQ(usr2, 1);
 }
 
-namespace {
-sigjmp_buf back;
-volatile sig_atomic_t faults = 0;
-void on_fault(int) {
-  faults = faults + 1;
-  siglongjmp(back, 1);
-}
-}  // namespace
-
 TEST_F(Deferral, AFaultOfTheThreadItselfIsNeverHeld) {
-  void *page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  ASSERT_NE(page, MAP_FAILED);
-  install(SIGSEGV, on_fault, SA_NODEFER);
+  install(SIGSEGV, fault_on_purpose::handler, SA_NODEFER);
   signals::enter();
-  if (sigsetjmp(back, 1) == 0) *static_cast<volatile int *>(page) = 1;
-  EXPECT_EQ(faults, 1);
+  fault_on_purpose::make();
+  EXPECT_EQ(fault_on_purpose::caught, 1);
   signals::leave();
-  EXPECT_EQ(faults, 1);
-  munmap(page, 4096);
+  EXPECT_EQ(fault_on_purpose::caught, 1);
 }
 
 TEST_F(Deferral, SigactionAndSignalReturnWhatTheApplicationInstalled) {

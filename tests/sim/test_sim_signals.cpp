@@ -4,9 +4,7 @@
 // access or run one twice. And the simulator's own SIGSEGV handler keeps
 // serving the boards when the application installs its own.
 #include <pthread.h>
-#include <setjmp.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/time.h>
 
 #include <atomic>
@@ -19,6 +17,7 @@
 #include <thread>
 
 #include "evr_bits.h"
+#include "fault_on_purpose.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -143,31 +142,20 @@ TEST_F(Signals, TimerSignalStormWhileTheMainThreadHammersTheBoard) {
   EXPECT_EQ(sim::trace::at(0x064, "evr0").size(), static_cast<std::size_t>(reads));
 }
 
-namespace {
-sigjmp_buf back;
-volatile sig_atomic_t own_faults = 0;
-void own_fault(int) {
-  own_faults = own_faults + 1;
-  siglongjmp(back, 1);
-}
-}  // namespace
-
 TEST_F(Signals, TheApplicationsSegvHandlerSeesOnlyFaultsThatAreNotBoardAccesses) {
   struct sigaction a = {}, got = {}, before = {};
-  a.sa_handler = own_fault;
+  a.sa_handler = fault_on_purpose::handler;
   a.sa_flags = SA_NODEFER;
   sigemptyset(&a.sa_mask);
   sigaddset(&a.sa_mask, SIGUSR1);
   ASSERT_EQ(sigaction(SIGSEGV, &a, &before), 0);
   ASSERT_EQ(sigaction(SIGSEGV, nullptr, &got), 0);
-  EXPECT_EQ(got.sa_handler, own_fault);
+  EXPECT_EQ(got.sa_handler, fault_on_purpose::handler);
   EXPECT_EQ(got.sa_flags, SA_NODEFER);
   EXPECT_TRUE(sigismember(&got.sa_mask, SIGUSR1));
   EvrEnable(er, 1);  // board accesses still served
   EXPECT_NE(EvrGetEnable(er), 0);
-  void *page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (sigsetjmp(back, 1) == 0) *static_cast<volatile int *>(page) = 1;
-  EXPECT_EQ(own_faults, 1);
-  munmap(page, 4096);
+  fault_on_purpose::make();
+  EXPECT_EQ(fault_on_purpose::caught, 1);
   sigaction(SIGSEGV, &before, nullptr);
 }
