@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 FUZZ_TIME ?= 360
 
-.PHONY: all deps configure build quiet-build test demo bench check-sanitize fuzz package clean
+.PHONY: all deps configure build quiet-build test demo bench check-sanitize fuzz docs package clean
 
 all: build
 
@@ -48,8 +48,17 @@ check-sanitize:
 fuzz:
 	@FUZZ_TIME=$(FUZZ_TIME) JOBS=$(JOBS) ./scripts/fuzz
 
-# A Debian package of the library, headers, simulator, tools and examples.
-package: build
+# The API reference in HTML from the public headers (Doxygen, from
+# scripts/deps-docs.txt); an undocumented declaration fails it.
+docs: deps
+	@./scripts/install-deps scripts/deps-docs.txt
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@MAKEFLAGS= cmake --build $(BUILD) --target docs
+	@echo "API reference: $(abspath $(BUILD))/docs/html/index.html"
+
+# A Debian package of the library, headers, simulator, tools, examples and
+# the API reference.
+package: docs build
 	@cmake --build $(BUILD) --target package
 
 clean:

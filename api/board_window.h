@@ -3,12 +3,18 @@
 //
 // The record is a table indexed by descriptor, each slot holding the window's
 // address with its length in the low bits (windows are page aligned), so that
-// Close releases exactly what Open mapped, whichever board's Close is called. A descriptor belongs
-// to one board from Open to Close, so threads working on different boards never touch the same
-// slot; slots live in chunks that are allocated on first use and published with one atomic
-// exchange, and no lock is ever taken.
+// Close releases exactly what Open mapped, whichever board's Close is called.
+// A descriptor belongs to one board from Open to Close, so threads working on
+// different boards never touch the same slot; slots live in chunks that are
+// allocated on first use and published with one atomic exchange, and no lock
+// is ever taken.
 #ifndef ZELT_BOARD_WINDOW_H
 #define ZELT_BOARD_WINDOW_H
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -16,22 +22,15 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
-namespace zelt::window {
-
-constexpr std::size_t EVG_WINDOW = 0x10000;  // generator: 64 KiB
-constexpr std::size_t EVR_WINDOW = 0x8000;   // receiver: 32 KiB
+namespace zelt::board_window {
 
 constexpr int kChunkBits = 10;
 constexpr int kChunkSize = 1 << kChunkBits;
 constexpr int kChunks = 4096;  // descriptors 0 .. 4 Mi - 1
 
 constexpr std::size_t kLengthUnit = 0x8000;  // both windows are multiples of it
-static_assert(EVG_WINDOW % kLengthUnit == 0 && EVR_WINDOW % kLengthUnit == 0);
-static_assert(EVG_WINDOW / kLengthUnit < 4096);  // fits below the page offset
+constexpr std::size_t kMaxWindow = 0x10000;
+static_assert(kMaxWindow / kLengthUnit < 4096);  // fits below the page offset
 
 using Slot = std::atomic<std::uintptr_t>;
 inline std::atomic<Slot *> chunks[kChunks];
@@ -55,17 +54,33 @@ inline Slot *slot(int fd, bool create) {
   return chunk ? &chunk[fd & (kChunkSize - 1)] : nullptr;
 }
 
+// A board's node is a character device. A regular file stands in for one
+// (an image of a board's registers) only when it holds the whole window:
+// mapped past its end, an access would kill the program with SIGBUS.
+inline int check_node(int fd, std::size_t len) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return -1;
+  if (S_ISCHR(st.st_mode)) return 0;
+  if (S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) >= len) return 0;
+  errno = S_ISREG(st.st_mode) ? EINVAL : ENODEV;
+  return -1;
+}
+
 // Opens the node read-write and maps len bytes of it shared at offset 0.
 // *out receives the mapping's result before it is tested, so a refused
-// mapping leaves MAP_FAILED there.
+// mapping leaves MAP_FAILED there; so does a node that is no board.
 template <class Regs>
 int open_board(volatile Regs **out, const char *device_name, std::size_t len) {
   const int fd = ::open(device_name, O_RDWR);
   if (fd == -1) return -1;
-  void *win = ::mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  void *win = MAP_FAILED;
+  if (check_node(fd, len) == 0)
+    win = ::mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   *out = static_cast<volatile Regs *>(win);
   if (win == MAP_FAILED) {
+    const int e = errno;
     ::close(fd);
+    errno = e;
     return -1;
   }
   Slot *s = slot(fd, true);
@@ -80,9 +95,13 @@ int open_board(volatile Regs **out, const char *device_name, std::size_t len) {
   return fd;
 }
 
-// Releases the window Open mapped for fd (if any), then closes fd. The slot
-// is emptied before close, after which the number may be handed out again.
+// Takes fd out of asynchronous notification, so that no interrupt signal can
+// reach a handler once its window is gone; releases the window Open mapped
+// for fd (if any); then closes fd. The slot is emptied before close, after
+// which the number may be handed out again.
 inline int close_board(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags != -1 && (flags & O_ASYNC)) ::fcntl(fd, F_SETFL, flags & ~O_ASYNC);
   if (Slot *s = slot(fd, false)) {
     if (const std::uintptr_t rec = s->exchange(0, std::memory_order_acq_rel)) {
       constexpr std::uintptr_t kPageOffset = 0xFFF;
@@ -92,6 +111,6 @@ inline int close_board(int fd) {
   return ::close(fd);
 }
 
-}  // namespace zelt::window
+}  // namespace zelt::board_window
 
 #endif

@@ -7,22 +7,28 @@
 #include <cstdint>
 #include <cstring>
 
+#include "egbits.h"
+#include "erbits.h"
 #include "regs.h"
 
-namespace zelt::dbuf {
+namespace zelt::databuf {
 
-constexpr int DBUF_BYTES = 2048;
-
-// Transmit control word.
+// Both transmitters have the same control word. The size field is 12 bits
+// wide so that a full 2048-byte buffer (0x800) is expressed, and cleared
+// again by the next send.
 namespace tx {
-// The size field is 12 bits wide so that a full 2048-byte buffer (0x800)
-// is expressed, and cleared again by the next send.
-constexpr std::uint32_t TXSIZE = 0x00000FFF;
-constexpr std::uint32_t TXMODE = 0x00010000;
-constexpr std::uint32_t TXENA = 0x00020000;
-constexpr std::uint32_t TXTRIG = 0x00040000;
-constexpr std::uint32_t TXREADY = 0x00100000;
+constexpr std::uint32_t TXSIZE = EVG_DATABUFCONTROL_TXSIZE;
+constexpr std::uint32_t TXMODE = EVG_DATABUFCONTROL_TXMODE;
+constexpr std::uint32_t TXENA = EVG_DATABUFCONTROL_TXENA;
+constexpr std::uint32_t TXTRIG = EVG_DATABUFCONTROL_TXTRIG;
+constexpr std::uint32_t TXREADY = EVG_DATABUFCONTROL_TXREADY;
+static_assert(TXSIZE == EVR_TXDATABUFCONTROL_TXSIZE && TXMODE == EVR_TXDATABUFCONTROL_TXMODE &&
+              TXENA == EVR_TXDATABUFCONTROL_TXENA && TXTRIG == EVR_TXDATABUFCONTROL_TXTRIG &&
+              TXREADY == EVR_TXDATABUFCONTROL_TXREADY);
 }  // namespace tx
+
+constexpr int DBUF_BYTES = EVG_DBUF_BYTES;
+static_assert(EVG_DBUF_BYTES == EVR_DBUF_BYTES && field_fits(tx::TXSIZE, DBUF_BYTES));
 
 // Caller bytes into the window, one 32-bit store per word, byte k to byte k.
 inline void copy_in(volatile unsigned int *window, const char *src, int size) {
@@ -62,15 +68,15 @@ inline int send(volatile unsigned int &ctrl, volatile unsigned int *window, cons
                 int size) {
   const std::uint32_t status = reg::read32(ctrl);
   if (!(status & tx::TXMODE) || !(status & tx::TXREADY)) return -1;
-  if (size < 4 || size > DBUF_BYTES || size % 4 != 0) return -1;
+  if (!in_range(size, 4, DBUF_BYTES) || size % 4 != 0) return -1;
   copy_in(window, dbuf, size);
   const std::uint32_t word =
-      (status & ~(tx::TXSIZE | tx::TXTRIG)) | static_cast<std::uint32_t>(size) | tx::TXENA;
+      update_bits(status, tx::TXSIZE | tx::TXTRIG, field_prep(tx::TXSIZE, size)) | tx::TXENA;
   reg::write32(ctrl, word);
   reg::write32(ctrl, word | tx::TXTRIG);
   return size;
 }
 
-}  // namespace zelt::dbuf
+}  // namespace zelt::databuf
 
 #endif

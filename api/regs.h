@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "field.h"
+
 namespace zelt::reg {
 
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -29,25 +31,15 @@ inline std::uint32_t modify32(volatile unsigned int &r, Change change) {
   return v;
 }
 
+// The bits of mask replaced by those of bits, the rest written back as read.
+inline std::uint32_t update32(volatile unsigned int &r, std::uint32_t mask, std::uint32_t bits) {
+  return modify32(r, [&](std::uint32_t w) { return update_bits(w, mask, bits); });
+}
+
 // Data-buffer windows are byte streams: byte k of the caller's data is byte k
 // of the window, so their words go across without conversion.
 inline std::uint32_t read_raw32(const volatile unsigned int &r) { return r; }
 inline void write_raw32(volatile unsigned int &r, std::uint32_t v) { r = v; }
-
-// Argument conventions shared by the operations.
-constexpr std::uint32_t with_flag(std::uint32_t w, std::uint32_t mask, int flag) {
-  return flag ? (w | mask) : (w & ~mask);
-}
-// Tri-state: 0 clears, 1 sets, anything else keeps the bit as read.
-constexpr std::uint32_t with_tristate(std::uint32_t w, std::uint32_t mask, int arg) {
-  return arg == 0 ? (w & ~mask) : arg == 1 ? (w | mask) : w;
-}
-// Index bounds are unsigned comparisons, so negative values fail too.
-constexpr bool within(int v, unsigned last) { return static_cast<unsigned>(v) <= last; }
-// Replaces the bits of mask with field (already shifted into place).
-constexpr std::uint32_t with_field(std::uint32_t w, std::uint32_t mask, std::uint32_t field) {
-  return (w & ~mask) | (field & mask);
-}
 
 }  // namespace zelt::reg
 

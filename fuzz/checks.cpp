@@ -3,14 +3,13 @@
 #include <algorithm>
 
 #include "dbuf.h"
-#include "evr_bits.h"
+#include "erbits.h"
 
 namespace zfuzz {
 
 namespace {
 
-namespace tx = zelt::dbuf::tx;
-namespace rx = zelt::evr::rx;
+namespace tx = zelt::databuf::tx;
 
 // A buffer of exactly n bytes (0 for a negative size), at most kMaxBuffer.
 std::unique_ptr<char[]> buffer(int size, std::size_t &n) {
@@ -38,7 +37,7 @@ void send_checked(Call &c, std::uint32_t ctrl, std::uint32_t window, SendFn send
   for (std::size_t i = 0; i < n; ++i) buf[i] = static_cast<char>(seed + 31 * i);
   const std::uint32_t status = sim::peek32(c.board().name, ctrl);
   const bool accepted = (status & tx::TXMODE) && (status & tx::TXREADY) && size >= 4 &&
-                        size <= zelt::dbuf::DBUF_BYTES && size % 4 == 0;
+                        size <= zelt::databuf::DBUF_BYTES && size % 4 == 0;
 
   const int r = send(c.board().regs, buf.get(), size);
   if (!accepted) {
@@ -77,9 +76,10 @@ void get_dbuf_checked(Call &c) {
   constexpr std::uint32_t ctrl = offsetof(ZeltErRegs, DataBufControl);
   constexpr std::uint32_t window = offsetof(ZeltErRegs, Databuf);
   const std::uint32_t status = sim::peek32(c.board().name, ctrl);
-  const int received = static_cast<int>(status & rx::RXSIZE);
-  const bool accepted = (status & rx::RXMODE) && (status & rx::RXSTOP) &&
-                        received <= zelt::dbuf::DBUF_BYTES && received <= size;
+  const int received = static_cast<int>(status & EVR_DATABUFCONTROL_RXSIZE);
+  const bool accepted = (status & EVR_DATABUFCONTROL_RXMODE) &&
+                        (status & EVR_DATABUFCONTROL_RXSTOP) &&
+                        received <= zelt::databuf::DBUF_BYTES && received <= size;
 
   const int r = EvrGetDBuf(c.er(), buf.get(), size);
   if (!accepted) {
@@ -89,7 +89,7 @@ void get_dbuf_checked(Call &c) {
              "a refused copy leaves the caller's buffer untouched");
     return;
   }
-  c.expect(r == ((status & rx::RXERR) ? -1 : received),
+  c.expect(r == ((status & EVR_DATABUFCONTROL_RXERR) ? -1 : received),
            "the result is the size received, or -1 on RXERR");
   const std::vector<sim::Access> &a = c.accesses();
   const std::size_t words = (static_cast<std::size_t>(received) + 3) / 4;

@@ -1,13 +1,11 @@
 // Every generator operation (ids 16 to 79), with the registers it may touch
 // and the results it may give.
 #include "checks.h"
-#include "evg_bits.h"
+#include "egbits.h"
 
 namespace zfuzz {
 
 namespace {
-
-using namespace zelt::evg;
 
 constexpr Span kControl = ZF_EG(Control);
 constexpr Span kIrqFlag = ZF_EG(IrqFlag);
@@ -21,7 +19,9 @@ constexpr Span kSeqRam = ZF_EG(SeqRam);
 constexpr Span kEvan = {offsetof(ZeltEgRegs, EvanControl), offsetof(ZeltEgRegs, EvanTimeL) + 4};
 constexpr std::uint32_t kEvanControl = offsetof(ZeltEgRegs, EvanControl);
 
-Span seq_ram(int ram) { return element(kSeqRam, seq::RAMS, static_cast<std::uint32_t>(ram)); }
+Span seq_ram(int ram) {
+  return element(kSeqRam, EVG_SEQRAM_COUNT, static_cast<std::uint32_t>(ram));
+}
 Span seq_ctrl(int ram) { return element(kSeqCtrl, 4, static_cast<std::uint32_t>(ram)); }
 // The dumps show the first counters, triggers and inputs only.
 Span first(Span all, std::uint32_t n, std::uint32_t shown) {
@@ -57,25 +57,25 @@ const Op kEvgOps[] = {
      [](Call &c) {
        const int r = EvgEnable(c.eg(), c.arg());
        c.only({kControl});
-       c.bit_read_back(r, kControl.begin, ctrl::MASTEREN);
+       c.bit_read_back(r, kControl.begin, EVG_CONTROL_MASTEREN);
      }},
     {20, "EvgGetEnable", Op::Evg,
      [](Call &c) {
        const int r = EvgGetEnable(c.eg());
        c.only({kControl});
-       c.bit_read_back(r, kControl.begin, ctrl::MASTEREN);
+       c.bit_read_back(r, kControl.begin, EVG_CONTROL_MASTEREN);
      }},
     {21, "EvgRxEnable", Op::Evg,
      [](Call &c) {
        const int r = EvgRxEnable(c.eg(), c.arg());
        c.only({kControl});
-       c.bit_read_back(r, kControl.begin, ctrl::RXDIS, true);
+       c.bit_read_back(r, kControl.begin, EVG_CONTROL_RXDIS, true);
      }},
     {22, "EvgRxGetEnable", Op::Evg,
      [](Call &c) {
        const int r = EvgRxGetEnable(c.eg());
        c.only({kControl});
-       c.bit_read_back(r, kControl.begin, ctrl::RXDIS, true);
+       c.bit_read_back(r, kControl.begin, EVG_CONTROL_RXDIS, true);
      }},
     {23, "EvgGetViolation", Op::Evg,
      [](Call &c) {
@@ -89,13 +89,13 @@ const Op kEvgOps[] = {
      [](Call &c) {
        const int r = EvgSWEventEnable(c.eg(), c.arg());
        c.only({kSWEvent});
-       c.bit_read_back(r, kSWEvent.begin, swev::SWENA);
+       c.bit_read_back(r, kSWEvent.begin, EVG_SWEVENT_SWENA);
      }},
     {25, "EvgGetSWEventEnable", Op::Evg,
      [](Call &c) {
        const int r = EvgGetSWEventEnable(c.eg());
        c.only({kSWEvent});
-       c.bit_read_back(r, kSWEvent.begin, swev::SWENA);
+       c.bit_read_back(r, kSWEvent.begin, EVG_SWEVENT_SWENA);
      }},
     {26, "EvgSendSWEvent", Op::Evg,
      [](Call &c) {
@@ -105,7 +105,7 @@ const Op kEvgOps[] = {
        c.read_back(r, kSWEvent.begin);
        const std::vector<sim::Access> &a = c.accesses();
        c.expect(a.size() == 3 && a[1].dir == sim::Dir::Write &&
-                    (a[1].value & swev::CODE) == (static_cast<unsigned>(code) & 0xFF),
+                    (a[1].value & EVG_SWEVENT_CODE) == (static_cast<unsigned>(code) & 0xFF),
                 "one read, one write of the low 8 bits of code, one read back");
      }},
 
@@ -133,7 +133,7 @@ const Op kEvgOps[] = {
     {30, "EvgSetACMap", Op::Evg,
      [](Call &c) {
        const int map = c.arg();
-       c.setter(map <= ac::MAP_LAST, EvgSetACMap(c.eg(), map), {ZF_EG(ACMap)});
+       c.setter(map <= EVG_ACMAP_LAST, EvgSetACMap(c.eg(), map), {ZF_EG(ACMap)});
      }},
     {31, "EvgACDump", Op::Evg,
      [](Call &c) {
@@ -146,15 +146,15 @@ const Op kEvgOps[] = {
      [](Call &c) {
        const int mxc = c.arg();
        const int r = EvgSetMXCPrescaler(c.eg(), mxc, c.word());
-       c.setter(within(mxc, mxc::COUNTERS - 1), r,
-                {element(kMXC, mxc::COUNTERS, static_cast<unsigned>(mxc))});
+       c.setter(within(mxc, EVG_MXC_COUNT - 1), r,
+                {element(kMXC, EVG_MXC_COUNT, static_cast<unsigned>(mxc))});
      }},
     {33, "EvgSetMxcTrigMap", Op::Evg,
      [](Call &c) {
        const int mxc = c.arg(), map = c.arg();
        const int r = EvgSetMxcTrigMap(c.eg(), mxc, map);
-       c.setter(within(mxc, mxc::COUNTERS - 1) && map >= -1 && map < TRIGGER_EVENTS, r,
-                {element(kMXC, mxc::COUNTERS, static_cast<unsigned>(mxc))});
+       c.setter(within(mxc, EVG_MXC_COUNT - 1) && map >= -1 && map < EVG_TRIGGER_EVENTS, r,
+                {element(kMXC, EVG_MXC_COUNT, static_cast<unsigned>(mxc))});
      }},
     {34, "EvgSyncMxc", Op::Evg,
      [](Call &c) {
@@ -164,7 +164,7 @@ const Op kEvgOps[] = {
     {35, "EvgMXCDump", Op::Evg,
      [](Call &c) {
        EvgMXCDump(c.eg());
-       c.only({first(kMXC, mxc::COUNTERS, mxc::DUMPED)});
+       c.only({first(kMXC, EVG_MXC_COUNT, EVG_MXC_DUMPED)});
      }},
 
     // Trigger events, input and output mapping. An out-of-range trigger is
@@ -173,30 +173,31 @@ const Op kEvgOps[] = {
      [](Call &c) {
        const int trigger = c.arg(), code = c.arg(), enable = c.arg();
        const int r = EvgSetTriggerEvent(c.eg(), trigger, code, enable);
-       c.setter(within(trigger, trig::TRIGGERS - 1), r,
+       c.setter(within(trigger, EVG_TRIGGER_SETTABLE - 1), r,
                 {element(kTriggers, 16, static_cast<unsigned>(trigger))});
      }},
     {37, "EvgTriggerEventDump", Op::Evg,
      [](Call &c) {
        EvgTriggerEventDump(c.eg());
-       c.only({first(kTriggers, 16, trig::TRIGGERS)});
+       c.only({first(kTriggers, 16, EVG_TRIGGER_SETTABLE)});
      }},
     {38, "EvgSetUnivinMap", Op::Evg,
      [](Call &c) {
        const int univ = c.arg(), trig = c.arg(), dbus = c.arg();
        const int r = EvgSetUnivinMap(c.eg(), univ, trig, dbus);
-       c.setter(within(univ, univin::INPUTS - 1) && trig < TRIGGER_EVENTS && dbus < dbus::BITS, r,
-                {element(kUnivIn, univin::INPUTS, static_cast<unsigned>(univ))});
+       c.setter(
+           within(univ, EVG_UNIVIN_COUNT - 1) && trig < EVG_TRIGGER_EVENTS && dbus < EVG_DBUS_BITS,
+           r, {element(kUnivIn, EVG_UNIVIN_COUNT, static_cast<unsigned>(univ))});
      }},
     {39, "EvgUnivinDump", Op::Evg,
      [](Call &c) {
        EvgUnivinDump(c.eg());
-       c.only({first(kUnivIn, univin::INPUTS, univin::DUMPED)});
+       c.only({first(kUnivIn, EVG_UNIVIN_COUNT, EVG_UNIVIN_DUMPED)});
      }},
     {40, "EvgSetDBusMap", Op::Evg,
      [](Call &c) {
        const int bit = c.arg(), map = c.arg();
-       c.setter(within(bit, dbus::BITS - 1) && within(map, dbus::SOURCE),
+       c.setter(within(bit, EVG_DBUS_BITS - 1) && within(map, EVG_DBUSMAP_SOURCE),
                 EvgSetDBusMap(c.eg(), bit, map), {ZF_EG(DBusMap)});
      }},
     {41, "EvgDBusDump", Op::Evg,
@@ -208,8 +209,8 @@ const Op kEvgOps[] = {
      [](Call &c) {
        const int output = c.arg(), map = c.arg();
        const int r = EvgSetUnivOutMap(c.eg(), output, map);
-       c.setter(within(output, univout::OUTPUTS - 1), r,
-                {element(ZF_EG(UnivOutMap), univout::OUTPUTS, static_cast<unsigned>(output))});
+       c.setter(within(output, EVG_UNIVOUT_COUNT - 1), r,
+                {element(ZF_EG(UnivOutMap), EVG_UNIVOUT_COUNT, static_cast<unsigned>(output))});
      }},
 
     // Sequence RAMs.
@@ -219,34 +220,34 @@ const Op kEvgOps[] = {
        const unsigned ts = c.word();
        const int code = c.arg();
        const int r = EvgSetSeqRamEvent(c.eg(), ram, pos, ts, code);
-       const bool ok =
-           within(ram, seq::RAMS - 1) && within(pos, seq::ENTRIES - 1) && within(code, LAST_CODE);
-       c.setter(ok, r, {element(seq_ram(ram), seq::ENTRIES, static_cast<unsigned>(pos))});
+       const bool ok = within(ram, EVG_SEQRAM_COUNT - 1) && within(pos, EVG_SEQRAM_ENTRIES - 1) &&
+                       within(code, EVG_CODE_LAST);
+       c.setter(ok, r, {element(seq_ram(ram), EVG_SEQRAM_ENTRIES, static_cast<unsigned>(pos))});
      }},
     {44, "EvgSeqRamControl", Op::Evg,
      [](Call &c) {
        const int ram = c.arg(), enable = c.arg(), single = c.arg(), recycle = c.arg(),
                  reset = c.arg(), trigsel = c.arg();
        const int r = EvgSeqRamControl(c.eg(), ram, enable, single, recycle, reset, trigsel);
-       c.setter(within(ram, seq::RAMS - 1), r, {seq_ctrl(ram)});
+       c.setter(within(ram, EVG_SEQRAM_COUNT - 1), r, {seq_ctrl(ram)});
      }},
     {45, "EvgSeqRamSWTrig", Op::Evg,
      [](Call &c) {
        const int ram = c.arg();
-       c.setter(within(ram, seq::RAMS - 1), EvgSeqRamSWTrig(c.eg(), ram), {seq_ctrl(ram)});
+       c.setter(within(ram, EVG_SEQRAM_COUNT - 1), EvgSeqRamSWTrig(c.eg(), ram), {seq_ctrl(ram)});
      }},
     {46, "EvgSeqRamStatus", Op::Evg,
      [](Call &c) {
        const int ram = c.arg();
        EvgSeqRamStatus(c.eg(), ram);
-       if (!within(ram, seq::RAMS - 1)) c.none();
+       if (!within(ram, EVG_SEQRAM_COUNT - 1)) c.none();
        c.only({seq_ctrl(ram)});
      }},
     {47, "EvgSeqRamDump", Op::Evg,
      [](Call &c) {
        const int ram = c.arg();
        EvgSeqRamDump(c.eg(), ram);
-       if (!within(ram, seq::RAMS - 1)) c.none();
+       if (!within(ram, EVG_SEQRAM_COUNT - 1)) c.none();
        c.only({seq_ram(ram)});
      }},
 
@@ -255,13 +256,13 @@ const Op kEvgOps[] = {
      [](Call &c) {
        const int r = EvgEvanEnable(c.eg(), c.arg());
        c.only({ZF_EG(EvanControl)});
-       c.bit_read_back(r, kEvanControl, evan::EVANENA);
+       c.bit_read_back(r, kEvanControl, EVG_EVANCONTROL_EVANENA);
      }},
     {49, "EvgEvanGetEnable", Op::Evg,
      [](Call &c) {
        const int r = EvgEvanGetEnable(c.eg());
        c.only({ZF_EG(EvanControl)});
-       c.bit_read_back(r, kEvanControl, evan::EVANENA);
+       c.bit_read_back(r, kEvanControl, EVG_EVANCONTROL_EVANENA);
      }},
     {50, "EvgEvanReset", Op::Evg,
      [](Call &c) {
@@ -279,7 +280,7 @@ const Op kEvgOps[] = {
        volatile ZeltEgRegs *eg = c.eg();
        record_checked<EvanStruct>(
            c,
-           {kEvanControl, evan::EVANRST, offsetof(ZeltEgRegs, EvanCode),
+           {kEvanControl, EVG_EVANCONTROL_EVANRST, offsetof(ZeltEgRegs, EvanCode),
             offsetof(ZeltEgRegs, EvanTimeH), offsetof(ZeltEgRegs, EvanTimeL)},
            [eg](EvanStruct *e) { return EvgEvanGetEvent(eg, e); });
      }},

@@ -5,13 +5,11 @@
 #include <climits>
 
 #include "checks.h"
-#include "evr_bits.h"
+#include "erbits.h"
 
 namespace zfuzz {
 
 namespace {
-
-using namespace zelt::evr;
 
 #define OFF(field) static_cast<std::uint32_t>(offsetof(ZeltErRegs, field))
 
@@ -129,13 +127,13 @@ const Op kEvrOps[] = {
      [](Call &c) {
        const int r = EvrEnable(c.er(), c.arg());
        c.only({kControl});
-       c.bit_read_back(r, kControl.begin, ctrl::MSEN);
+       c.bit_read_back(r, kControl.begin, EVR_CONTROL_MSEN);
      }},
     {84, "EvrGetEnable", Op::Evr,
      [](Call &c) {
        const int r = EvrGetEnable(c.er());
        c.only({kControl});
-       c.bit_read_back(r, kControl.begin, ctrl::MSEN);
+       c.bit_read_back(r, kControl.begin, EVR_CONTROL_MSEN);
      }},
     {85, "EvrGetViolation", Op::Evr,
      [](Call &c) {
@@ -145,19 +143,19 @@ const Op kEvrOps[] = {
        c.expect(r == 0 || r == 1, "the violation flag reads 0 or 1");
        c.expect(c.accesses().size() == (clear && r ? 2u : 1u), "a write only to clear a set flag");
        if (c.accesses().size() == 2)
-         c.expect(c.accesses()[1].value == irq::VIO, "the clear writes VIO alone");
+         c.expect(c.accesses()[1].value == EVR_IRQFLAG_VIO, "the clear writes VIO alone");
      }},
     {86, "EvrEnableEventForwarding", Op::Evr,
      [](Call &c) {
        const int r = EvrEnableEventForwarding(c.er(), c.arg());
        c.only({kControl});
-       c.bit_read_back(r, kControl.begin, ctrl::FWD);
+       c.bit_read_back(r, kControl.begin, EVR_CONTROL_FWD);
      }},
     {87, "EvrGetEventForwarding", Op::Evr,
      [](Call &c) {
        const int r = EvrGetEventForwarding(c.er());
        c.only({kControl});
-       c.bit_read_back(r, kControl.begin, ctrl::FWD);
+       c.bit_read_back(r, kControl.begin, EVR_CONTROL_FWD);
      }},
     {88, "EvrGetFormFactor", Op::Evr,
      [](Call &c) {
@@ -189,8 +187,10 @@ const Op kEvrOps[] = {
     {92, "EvrDumpHex", Op::Evr,
      [](Call &c) {
        EvrDumpHex(c.er());
-       c.only({{0, 0x600}});
-       c.expect(c.accesses().size() == 0x600 / 4, "every word of 0x000..0x5FF read once");
+       c.only({{0, offsetof(ZeltErRegs, FIFOEvent)},
+               {offsetof(ZeltErRegs, FIFOEvent) + 4, EVR_HEXDUMP_BYTES}});
+       c.expect(c.accesses().size() == EVR_HEXDUMP_BYTES / 4 - 1,
+                "every word of 0x000..0x5FF but FIFOEvent read once");
      }},
 
     // Event mapping RAM.
@@ -206,8 +206,8 @@ const Op kEvrOps[] = {
        const std::vector<sim::Access> &a = c.accesses();
        c.expect(a.size() == 2 && a[1].dir == sim::Dir::Write, "one read-modify-write of Control");
        c.expect(r == static_cast<int>(a[1].value), "the result is the Control word written");
-       c.expect(!!(a[1].value & ctrl::MAPSEL) == (ram == 1) &&
-                    !!(a[1].value & ctrl::MAPENA) == (enable == 1),
+       c.expect(!!(a[1].value & EVR_CONTROL_MAPSEL) == (ram == 1) &&
+                    !!(a[1].value & EVR_CONTROL_MAPENA) == (enable == 1),
                 "MAPSEL selects the RAM, MAPENA only for enable 1");
      }},
     {94, "EvrSetPulseMap", Op::Evr, [](Call &c) { pulse_editor(c, EvrSetPulseMap); }},
@@ -235,32 +235,33 @@ const Op kEvrOps[] = {
      [](Call &c) {
        const int r = EvrEnableFIFO(c.er(), c.arg());
        c.only({kControl, kStatus});
-       c.bit_read_back(r, kStatus.begin, status::FIFOSTOP);
+       c.bit_read_back(r, kStatus.begin, EVR_STATUS_FIFOSTOP);
      }},
     {104, "EvrGetFIFOState", Op::Evr,
      [](Call &c) {
        const int r = EvrGetFIFOState(c.er());
        c.only({kStatus});
-       c.bit_read_back(r, kStatus.begin, status::FIFOSTOP);
+       c.bit_read_back(r, kStatus.begin, EVR_STATUS_FIFOSTOP);
      }},
     {105, "EvrEnableFIFOStopEvent", Op::Evr,
      [](Call &c) {
        const int r = EvrEnableFIFOStopEvent(c.er(), c.arg());
        c.only({kControl});
-       c.bit_read_back(r, kControl.begin, ctrl::FIFOSTOPEN);
+       c.bit_read_back(r, kControl.begin, EVR_CONTROL_FIFOSTOPEN);
      }},
     {106, "EvrGetFIFOStopEvent", Op::Evr,
      [](Call &c) {
        const int r = EvrGetFIFOStopEvent(c.er());
        c.only({kControl});
-       c.bit_read_back(r, kControl.begin, ctrl::FIFOSTOPEN);
+       c.bit_read_back(r, kControl.begin, EVR_CONTROL_FIFOSTOPEN);
      }},
     {107, "EvrGetFIFOEvent", Op::Evr,
      [](Call &c) {
        volatile ZeltErRegs *er = c.er();
-       record_checked<FIFOEvent>(
-           c, {kIrqFlag.begin, irq::EVENT, OFF(FIFOEvent), OFF(FIFOSeconds), OFF(FIFOTimestamp)},
-           [er](FIFOEvent *fe) { return EvrGetFIFOEvent(er, fe); });
+       record_checked<FIFOEvent>(c,
+                                 {kIrqFlag.begin, EVR_IRQFLAG_EVENT, OFF(FIFOEvent),
+                                  OFF(FIFOSeconds), OFF(FIFOTimestamp)},
+                                 [er](FIFOEvent *fe) { return EvrGetFIFOEvent(er, fe); });
      }},
     {108, "EvrDumpFIFO", Op::Evr,
      [](Call &c) {
@@ -268,8 +269,9 @@ const Op kEvrOps[] = {
        c.only({kIrqFlag, kFifo});
        c.expect(r == 0, "EvrDumpFIFO returns 0");
        const std::vector<sim::Access> &a = c.accesses();
-       c.expect(!a.empty() && a.back().offset == kIrqFlag.begin && !(a.back().value & irq::EVENT),
-                "the dump ends on an empty FIFO");
+       c.expect(
+           !a.empty() && a.back().offset == kIrqFlag.begin && !(a.back().value & EVR_IRQFLAG_EVENT),
+           "the dump ends on an empty FIFO");
        c.expect(a.size() % 4 == 1, "four reads per event, one flag read to end");
      }},
     {109, "EvrSetTimestampDivider", Op::Evr,

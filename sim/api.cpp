@@ -4,6 +4,7 @@
 #pragma GCC visibility pop
 
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 
 #include "boards/evg/evg_model.h"
@@ -11,6 +12,10 @@
 #include "boards/system.h"
 #include "host/driver.h"
 #include "host/lock.h"
+#include "host/region.h"
+#include "host/shared/client.h"
+#include "host/shared/server.h"
+#include "host/systems.h"
 #include "host/trace.h"
 #include "host/wallclock.h"
 
@@ -18,12 +23,18 @@ namespace zelt::sim {
 
 namespace {
 
-constexpr int kMaxReceivers = 64;
+// A private system whose time moves only with advance().
+System *manual_system(int receivers) {
+  Region *r = Region::create(System::boards_bytes(receivers), static_cast<std::uint32_t>(receivers),
+                             PRIVATE_SYSTEM, false);
+  if (!r) throw std::runtime_error("zelt::sim: no memory for a system");
+  return new System(std::unique_ptr<Region>(r), true);
+}
 
 // The system the API works on; a program that has not called reset() yet
 // gets one generator and one receiver, driven by advance().
 System &sys() {
-  if (!current_system()) set_current_system(new System(1, false));
+  if (!current_system()) replace_system(manual_system(1));
   return *current_system();
 }
 
@@ -46,13 +57,15 @@ void check(const Board &b, std::uint32_t offset, unsigned bytes) {
 
 }  // namespace
 
+// The system is replaced outside the model lock: the old one's lock goes
+// with it. No other thread uses the boards meanwhile (the wall clock stops).
 void reset(int receivers) {
-  if (receivers < 0 || receivers > kMaxReceivers)
-    throw std::invalid_argument("zelt::sim: receivers must be 0.." + std::to_string(kMaxReceivers));
+  if (receivers < 0 || receivers > MAX_RECEIVERS)
+    throw std::invalid_argument("zelt::sim: receivers must be 0.." + std::to_string(MAX_RECEIVERS));
   wallclock::stop();
+  replace_system(manual_system(receivers));
   ModelLock lock;
   if (const char *path = std::getenv("ZELT_SIM_TRACE"); path && *path) tracing::open_file(path);
-  set_current_system(new System(receivers, false));
   tracing::clear();
   tracing::set_memory(true);
 }
@@ -153,7 +166,17 @@ std::vector<std::uint8_t> tx_buffer(int n) {
 
 int tx_count(int n) {
   ModelLock lock;
-  return receiver(n).dbuf_tx.sent();
+  return static_cast<int>(receiver(n).dbuf_tx.sent());
+}
+
+std::uint64_t fifo_dropped(int n) {
+  ModelLock lock;
+  return receiver(n).fifo.dropped();
+}
+
+std::uint64_t evan_dropped() {
+  ModelLock lock;
+  return sys().evg().evan.dropped();
 }
 
 int irq_acks(int fd) {
@@ -161,12 +184,22 @@ int irq_acks(int fd) {
   return driver::acks(fd);
 }
 
+namespace {
+void check_input(char group, int n) {
+  if (!Board::input_exists(group, n))
+    throw std::invalid_argument("zelt::sim: no input " + std::to_string(n) + " in group '" +
+                                std::string(1, group) + "' (groups F, U, T; inputs 0..63)");
+}
+}  // namespace
+
 void set_input(const std::string &name, char group, int n, int level) {
+  check_input(group, n);
   ModelLock lock;
   board(name).set_input(group, n, level != 0);
 }
 
 void pulse_input(const std::string &name, char group, int n) {
+  check_input(group, n);
   ModelLock lock;
   Board &b = board(name);
   b.set_input(group, n, true);
@@ -189,7 +222,57 @@ DelayModule delay_module(int n, int module) {
   if (module < 0 || module >= EvrUdm::MODULES)
     throw std::invalid_argument("zelt::sim: no delay module " + std::to_string(module));
   const EvrUdm::Module &m = receiver(n).udm.module(module);
-  return {m.dly0, m.dly1, m.enabled, m.word, m.latches};
+  return {m.dly0, m.dly1, m.enabled != 0, m.word, static_cast<int>(m.latches)};
 }
+
+namespace shared {
+
+namespace {
+[[noreturn]] void fail(const std::string &why) { throw std::runtime_error("zelt-sim: " + why); }
+
+std::string asked(const std::string &name, const std::string &line) {
+  std::string reply;
+  if (!shared::request(name, line, reply)) fail(reply);
+  return reply;
+}
+
+ServerOptions server_options(const Options &o) { return {o.receivers, o.manual_time, o.trace}; }
+}  // namespace
+
+void start(const std::string &name, const Options &options) {
+  std::string why;
+  if (!shared::start_server(name, server_options(options), why)) fail(why);
+}
+
+void run(const std::string &name, const Options &options) {
+  std::string why;
+  if (!shared::serve(name, server_options(options), -1, why)) fail(why);
+}
+
+bool running(const std::string &name) {
+  std::string reply;
+  return shared::request(name, "status", reply);
+}
+
+std::string status(const std::string &name) { return asked(name, "status"); }
+
+void advance(const std::string &name, std::uint64_t ticks) {
+  const std::string reply = asked(name, "advance " + std::to_string(ticks));
+  if (reply.rfind("ok", 0) != 0) fail(reply.substr(0, reply.find('\n')));
+}
+
+void stop(const std::string &name) {
+  if (asked(name, "stop").rfind("ok", 0) != 0) fail("the system did not stop");
+}
+
+void attach(const std::string &name) {
+  std::string why;
+  System *s = shared::attach_system(name, why);
+  if (!s) fail(why);
+  wallclock::stop();
+  replace_system(s);
+}
+
+}  // namespace shared
 
 }  // namespace zelt::sim

@@ -71,13 +71,12 @@ void set_irq_flag(const std::string &board, std::uint32_t bits);
 
 // ---- More of the boards ------------------------------------------------------
 
-// Depths of the receiver's event FIFO and of the generator's Evan queue.
+// Depths of the receiver's event FIFO and of the generator's Evan queue,
+// and how many records each dropped because it was full.
 constexpr std::size_t FIFO_DEPTH = 511;
 constexpr std::size_t EVAN_DEPTH = 1024;
-
-// Receiver IrqEnable: bit 31 is the master enable, bits 5..0 enable the
-// IrqFlag bits of the same position (DBUF, PULSE, EVENT, HB, FF, VIO).
-constexpr std::uint32_t IRQ_MASTER_ENABLE = 0x80000000;
+std::uint64_t fifo_dropped(int receiver);
+std::uint64_t evan_dropped();
 
 // Level (1 or 0) of FP ('F', 0..31), universal ('U', 0..31) or TB ('T',
 // 0..63) output n of a receiver; -1 when there is no such output.
@@ -96,8 +95,8 @@ int tx_count(int receiver);
 // since it was opened; -1 when fd is not an open board descriptor.
 int irq_acks(int fd);
 
-// Drives input n of a group of a board to a level (0 or 1). The board acts
-// on it where its model gives that input a meaning.
+// Drives input n (0..63) of group 'F', 'U' or 'T' of a board to a level (0
+// or 1). The board acts on it where its model gives that input a meaning.
 void set_input(const std::string &board, char group, int n, int level);
 
 namespace trace {
@@ -134,6 +133,36 @@ struct DelayModule {
   int latches;
 };
 DelayModule delay_module(int receiver, int module);
+
+// ---- Shared systems ------------------------------------------------------------
+// A shared system runs in a server process of its own and outlives the
+// processes that use it; every process of the user can attach to it by
+// name (ZELT_SIM_SYSTEM chooses at a process's first open). Failures throw
+// std::runtime_error with the reason.
+namespace shared {
+
+struct Options {
+  int receivers = 1;
+  bool manual_time = false;  // board time moves only with advance()
+  std::string trace;         // a file for every process's accesses, each line with its pid
+};
+
+// Starts system `name` in the background; returns once it accepts clients.
+void start(const std::string &name, const Options &options = {});
+// Runs it in this process until it is stopped, SIGINT or SIGTERM.
+void run(const std::string &name, const Options &options = {});
+bool running(const std::string &name);
+// Its boards, clients, board time and event counts.
+std::string status(const std::string &name);
+// Board time of a system with manual time, moved forward.
+void advance(const std::string &name, std::uint64_t ticks);
+void stop(const std::string &name);
+// From now on this process's boards are those of system `name` (instead
+// of what ZELT_SIM_SYSTEM chooses at the first open). Boards still open
+// must be closed first, as for reset().
+void attach(const std::string &name);
+
+}  // namespace shared
 
 }  // namespace zelt::sim
 

@@ -15,10 +15,18 @@ namespace zelt::sim {
 
 class System;
 
+// Input levels in the system's memory: bit n of a group's word for input n
+// of the FP ('F'), universal ('U') and TB ('T') groups.
+struct BoardInputs {
+  static constexpr int GROUPS = 3;
+  static constexpr int PER_GROUP = 64;
+  std::uint64_t levels[GROUPS];
+};
+
 class Board {
  public:
   // id: 0 for the generator, n + 1 for receiver n (the trace numbering).
-  Board(System &sys, int id, std::size_t window);
+  Board(System &sys, int id, std::uint8_t *window, std::size_t size, BoardInputs &inputs);
   virtual ~Board() = default;
   Board(const Board &) = delete;
   Board &operator=(const Board &) = delete;
@@ -27,16 +35,21 @@ class Board {
   const std::string &name() const { return name_; }
   std::size_t window() const { return regs.size(); }
 
+  // Every register and part at its power-on state; once, when the system is
+  // made (a process that attaches to a running system finds it as it is).
+  virtual void power_on() { regs.power_on(); }
+
   // The board sets flags in its IrqFlag, as hardware does.
   virtual void raise_flags(std::uint32_t bits) = 0;
   // The board asks for an interrupt (only receivers deliver them).
   virtual bool interrupt_request() const { return false; }
 
-  // Inputs: a level per (group, n), driven from outside; components that
-  // react to an input register a hook for its group.
+  // Inputs: a level per (group, n), driven from outside; parts that react
+  // to an input register a hook for its group.
   using InputHook = std::function<void(int n, bool level)>;
+  static bool input_exists(char group, int n);
   void on_input(char group, InputHook hook);
-  void set_input(char group, int n, bool level);
+  void set_input(char group, int n, bool level);  // an input that exists
   bool input(char group, int n) const;
 
   System &sys;
@@ -45,7 +58,7 @@ class Board {
  private:
   int id_;
   std::string name_;
-  std::map<std::pair<char, int>, bool> inputs_;
+  BoardInputs &inputs_;
   std::map<char, std::vector<InputHook>> input_hooks_;
 };
 

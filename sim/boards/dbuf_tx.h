@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+#include "egbits.h"
 #include "host/clock.h"
 
 namespace zelt::sim {
@@ -22,24 +23,33 @@ class Board;
 class DbufTx {
  public:
   static constexpr std::uint64_t TICKS_PER_BYTE = 1;
+  static constexpr int TIMERS = 1;
+
+  struct State {
+    TimerState done;
+    std::uint32_t pending_size, last_size;
+    std::uint64_t sent;
+    std::uint8_t pending[EVG_DBUF_BYTES];  // taken from the window at the start
+    std::uint8_t last[EVG_DBUF_BYTES];     // the last buffer sent
+  };
+
   // Runs when a transfer is done, with the bytes sent.
   using Done = std::function<void(const std::uint8_t *data, std::size_t size)>;
 
-  DbufTx(Board &board, std::uint32_t control, std::uint32_t window, Done done);
+  DbufTx(Board &board, State &state, std::uint32_t control, std::uint32_t window, Done done);
 
-  const std::vector<std::uint8_t> &last() const { return last_; }  // the last buffer sent
-  int sent() const { return sent_; }
+  std::vector<std::uint8_t> last() const { return {state_.last, state_.last + state_.last_size}; }
+  std::uint64_t sent() const { return state_.sent; }
 
  private:
   void start();
   void finish();
 
   Board &board_;
+  State &state_;
   std::uint32_t control_, window_;
   Done done_;
   Timer timer_;
-  std::vector<std::uint8_t> pending_, last_;
-  int sent_ = 0;
 };
 
 }  // namespace zelt::sim

@@ -1,5 +1,5 @@
-// Register offsets of both boards, taken from the library's own layouts so
-// that the boards and the library can never disagree.
+// Register offsets of both boards, taken from the library's own register
+// blocks and counts, so that the boards and the library can never disagree.
 #ifndef ZELT_SIM_LAYOUT_H
 #define ZELT_SIM_LAYOUT_H
 
@@ -11,12 +11,16 @@
 
 #define ZELT_EVR_OFF(field) static_cast<std::uint32_t>(offsetof(ZeltErRegs, field))
 #define ZELT_EVG_OFF(field) static_cast<std::uint32_t>(offsetof(ZeltEgRegs, field))
+#define ZELT_SIZE(type) static_cast<std::uint32_t>(sizeof(type))
 
 namespace zelt::sim::layout {
 
-constexpr std::size_t EVG_WINDOW = 0x10000;
-constexpr std::size_t EVR_WINDOW = 0x8000;
-static_assert(sizeof(ZeltEgRegs) == EVG_WINDOW && sizeof(ZeltErRegs) <= EVR_WINDOW);
+static_assert(sizeof(ZeltEgRegs) == EVG_WINDOW_SIZE && sizeof(ZeltErRegs) <= EVR_WINDOW_SIZE);
+
+// Element n of an array of elements of `size` bytes at `base`.
+constexpr std::uint32_t element(std::uint32_t base, std::uint32_t size, int n) {
+  return base + size * static_cast<std::uint32_t>(n);
+}
 
 namespace evr {
 constexpr std::uint32_t Status = ZELT_EVR_OFF(Status);
@@ -35,12 +39,18 @@ constexpr std::uint32_t TimestampLatch = ZELT_EVR_OFF(TimestampLatch);
 constexpr std::uint32_t FIFOSeconds = ZELT_EVR_OFF(FIFOSeconds);
 constexpr std::uint32_t FIFOTimestamp = ZELT_EVR_OFF(FIFOTimestamp);
 constexpr std::uint32_t FIFOEvent = ZELT_EVR_OFF(FIFOEvent);
-constexpr std::uint32_t Pulse = ZELT_EVR_OFF(Pulse);
-constexpr std::uint32_t PULSE_STRIDE = sizeof(PulseStruct);
-constexpr std::uint32_t PulseControl(int n) { return Pulse + PULSE_STRIDE * n; }
-constexpr std::uint32_t PulsePrescaler(int n) { return PulseControl(n) + 4; }
-constexpr std::uint32_t PulseDelay(int n) { return PulseControl(n) + 8; }
-constexpr std::uint32_t PulseWidth(int n) { return PulseControl(n) + 12; }
+constexpr std::uint32_t PulseControl(int n) {
+  return element(ZELT_EVR_OFF(Pulse), ZELT_SIZE(PulseStruct), n) + offsetof(PulseStruct, Control);
+}
+constexpr std::uint32_t PulsePrescaler(int n) {
+  return PulseControl(n) - offsetof(PulseStruct, Control) + offsetof(PulseStruct, Prescaler);
+}
+constexpr std::uint32_t PulseDelay(int n) {
+  return PulseControl(n) - offsetof(PulseStruct, Control) + offsetof(PulseStruct, Delay);
+}
+constexpr std::uint32_t PulseWidth(int n) {
+  return PulseControl(n) - offsetof(PulseStruct, Control) + offsetof(PulseStruct, Width);
+}
 constexpr std::uint32_t FPOutMap = ZELT_EVR_OFF(FPOutMap);
 constexpr std::uint32_t UnivOutMap = ZELT_EVR_OFF(UnivOutMap);
 constexpr std::uint32_t TBOutMap = ZELT_EVR_OFF(TBOutMap);
@@ -48,14 +58,22 @@ constexpr std::uint32_t Databuf = ZELT_EVR_OFF(Databuf);
 constexpr std::uint32_t TxDatabuf = ZELT_EVR_OFF(TxDatabuf);
 constexpr std::uint32_t GPIODir = ZELT_EVR_OFF(GPIODir);
 constexpr std::uint32_t GPIOOut = ZELT_EVR_OFF(GPIOOut);
-constexpr std::uint32_t FPInMap(int n) { return ZELT_EVR_OFF(FPInMap) + 4 * n; }
+constexpr std::uint32_t FPInMap(int n) {
+  return element(ZELT_EVR_OFF(FPInMap), ZELT_SIZE(ZeltErRegs::FPInMap[0]), n);
+}
 constexpr std::uint32_t DiagCE = ZELT_EVR_OFF(DiagCE);
 constexpr std::uint32_t DiagReset = ZELT_EVR_OFF(DiagReset);
-constexpr std::uint32_t DiagCounter(int n) { return ZELT_EVR_OFF(DiagCounter) + 4 * n; }
-constexpr std::uint32_t MapRam = ZELT_EVR_OFF(MapRam);
-constexpr std::uint32_t MapEntry(int ram, int code) {
-  return MapRam + static_cast<std::uint32_t>(sizeof(MapRamItemStruct)) * (256 * ram + code);
+constexpr std::uint32_t DiagCounter(int n) {
+  return element(ZELT_EVR_OFF(DiagCounter), ZELT_SIZE(ZeltErRegs::DiagCounter[0]), n);
 }
+// The entry of a code in a mapping RAM, and its words.
+constexpr std::uint32_t MapEntry(int ram, int code) {
+  return element(ZELT_EVR_OFF(MapRam), ZELT_SIZE(MapRamItemStruct), EVR_MAPRAM_CODES * ram + code);
+}
+constexpr std::uint32_t MapIntEvent = offsetof(MapRamItemStruct, IntEvent);
+constexpr std::uint32_t MapPulseTrigger = offsetof(MapRamItemStruct, PulseTrigger);
+constexpr std::uint32_t MapPulseSet = offsetof(MapRamItemStruct, PulseSet);
+constexpr std::uint32_t MapPulseClear = offsetof(MapRamItemStruct, PulseClear);
 }  // namespace evr
 
 namespace evg {
@@ -65,25 +83,37 @@ constexpr std::uint32_t ACControl = ZELT_EVG_OFF(ACControl);
 constexpr std::uint32_t ACMap = ZELT_EVG_OFF(ACMap);
 constexpr std::uint32_t SWEvent = ZELT_EVG_OFF(SWEvent);
 constexpr std::uint32_t DBusMap = ZELT_EVG_OFF(DBusMap);
-constexpr std::uint32_t EventTrigger(int n) { return ZELT_EVG_OFF(EventTrigger) + 4 * n; }
-constexpr std::uint32_t MXCControl(int n) {
-  return ZELT_EVG_OFF(MXC) + static_cast<std::uint32_t>(sizeof(MXCStruct)) * n;
+constexpr std::uint32_t EventTrigger(int n) {
+  return element(ZELT_EVG_OFF(EventTrigger), ZELT_SIZE(ZeltEgRegs::EventTrigger[0]), n);
 }
-constexpr std::uint32_t MXCPrescaler(int n) { return MXCControl(n) + 4; }
-constexpr std::uint32_t UnivInMap(int n) { return ZELT_EVG_OFF(UnivInMap) + 4 * n; }
+constexpr std::uint32_t MXCControl(int n) {
+  return element(ZELT_EVG_OFF(MXC), ZELT_SIZE(MXCStruct), n) + offsetof(MXCStruct, Control);
+}
+constexpr std::uint32_t MXCPrescaler(int n) {
+  return MXCControl(n) - offsetof(MXCStruct, Control) + offsetof(MXCStruct, Prescaler);
+}
+constexpr std::uint32_t UnivInMap(int n) {
+  return element(ZELT_EVG_OFF(UnivInMap), ZELT_SIZE(ZeltEgRegs::UnivInMap[0]), n);
+}
 constexpr std::uint32_t DataBufControl = ZELT_EVG_OFF(DataBufControl);
 constexpr std::uint32_t FPGAVersion = ZELT_EVG_OFF(FPGAVersion);
 constexpr std::uint32_t EvanControl = ZELT_EVG_OFF(EvanControl);
 constexpr std::uint32_t EvanCode = ZELT_EVG_OFF(EvanCode);
 constexpr std::uint32_t EvanTimeH = ZELT_EVG_OFF(EvanTimeH);
 constexpr std::uint32_t EvanTimeL = ZELT_EVG_OFF(EvanTimeL);
-constexpr std::uint32_t SeqRamControl(int ram) { return ZELT_EVG_OFF(SeqRamControl) + 4 * ram; }
-constexpr std::uint32_t Databuf = ZELT_EVG_OFF(Databuf);
-constexpr std::uint32_t SeqRam = ZELT_EVG_OFF(SeqRam);
-constexpr std::uint32_t SeqTimestamp(int ram, int pos) {
-  return SeqRam + static_cast<std::uint32_t>(sizeof(SeqRamItemStruct)) * (2048 * ram + pos);
+constexpr std::uint32_t SeqRamControl(int ram) {
+  return element(ZELT_EVG_OFF(SeqRamControl), ZELT_SIZE(ZeltEgRegs::SeqRamControl[0]), ram);
 }
-constexpr std::uint32_t SeqEventCode(int ram, int pos) { return SeqTimestamp(ram, pos) + 4; }
+constexpr std::uint32_t Databuf = ZELT_EVG_OFF(Databuf);
+constexpr std::uint32_t SeqTimestamp(int ram, int pos) {
+  return element(ZELT_EVG_OFF(SeqRam), ZELT_SIZE(SeqRamItemStruct),
+                 EVG_SEQRAM_ENTRIES * ram + pos) +
+         offsetof(SeqRamItemStruct, Timestamp);
+}
+constexpr std::uint32_t SeqEventCode(int ram, int pos) {
+  return SeqTimestamp(ram, pos) - offsetof(SeqRamItemStruct, Timestamp) +
+         offsetof(SeqRamItemStruct, EventCode);
+}
 }  // namespace evg
 
 }  // namespace zelt::sim::layout

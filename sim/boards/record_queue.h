@@ -1,11 +1,12 @@
 // A board's queue of DEPTH records, oldest first, as the generator's Evan
 // unit and the receiver's FIFO keep them: a record that finds the queue
-// full is dropped.
+// full is dropped, and counted. Plain data, so it lives in the system's
+// memory as it is.
 #ifndef ZELT_SIM_RECORD_QUEUE_H
 #define ZELT_SIM_RECORD_QUEUE_H
 
-#include <array>
 #include <cstddef>
+#include <cstdint>
 
 namespace zelt::sim {
 
@@ -13,11 +14,15 @@ template <class Record, std::size_t DEPTH>
 class RecordQueue {
  public:
   std::size_t size() const { return count_; }
-  bool full() const { return count_ == DEPTH; }
+  bool full() const { return count_ >= DEPTH; }
+  std::uint64_t dropped() const { return dropped_; }
 
   // False, and nothing queued, when the queue is full.
   bool push(const Record &rec) {
-    if (full()) return false;
+    if (full()) {
+      ++dropped_;
+      return false;
+    }
     ring_[(head_ + count_) % DEPTH] = rec;
     ++count_;
     return true;
@@ -32,10 +37,17 @@ class RecordQueue {
 
   void clear() { head_ = count_ = 0; }
 
+  // Back within bounds after a process died in the middle of a change.
+  void repair() {
+    head_ %= DEPTH;
+    if (count_ > DEPTH) count_ = DEPTH;
+  }
+
  private:
-  std::array<Record, DEPTH> ring_{};
-  std::size_t head_ = 0;
-  std::size_t count_ = 0;
+  Record ring_[DEPTH];
+  std::uint32_t head_;
+  std::uint32_t count_;
+  std::uint64_t dropped_;
 };
 
 }  // namespace zelt::sim

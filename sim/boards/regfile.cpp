@@ -1,7 +1,5 @@
 #include "boards/regfile.h"
 
-#include <cstring>
-
 namespace zelt::sim {
 
 namespace {
@@ -25,10 +23,11 @@ std::uint32_t lane_mask(unsigned width) { return width == 32 ? 0xFFFFFFFFu : (1u
 
 }  // namespace
 
-RegisterFile::RegisterFile(std::size_t bytes) : bytes_(bytes), table_(bytes / 4) {}
+RegisterFile::RegisterFile(std::uint8_t *bytes, std::size_t size, const std::uint32_t *removed)
+    : bytes_(bytes), size_(size), removed_(removed), table_(size / 4) {}
 
-std::uint32_t RegisterFile::get32(std::uint32_t off) const { return load_be32(&bytes_[off]); }
-void RegisterFile::set32(std::uint32_t off, std::uint32_t v) { store_be32(&bytes_[off], v); }
+std::uint32_t RegisterFile::get32(std::uint32_t off) const { return load_be32(bytes_ + off); }
+void RegisterFile::set32(std::uint32_t off, std::uint32_t v) { store_be32(bytes_ + off, v); }
 
 std::uint16_t RegisterFile::get16(std::uint32_t off) const {
   return static_cast<std::uint16_t>(bytes_[off] << 8 | bytes_[off + 1]);
@@ -45,6 +44,14 @@ RegisterFile::Behaviour &RegisterFile::behaviour(std::uint32_t off) {
   return *slot;
 }
 
+void RegisterFile::declare(std::uint32_t off, const RegisterDecl &d) {
+  RegisterDecl &mine = behaviour(off).decl;
+  mine.reset |= d.reset;
+  mine.read_only |= d.read_only;
+  mine.w1c |= d.w1c;
+  mine.action |= d.action;
+}
+
 void RegisterFile::on_read(std::uint32_t off, ReadFilter f) {
   behaviour(off).reads.push_back(std::move(f));
 }
@@ -55,10 +62,9 @@ void RegisterFile::on_write(std::uint32_t off, WriteHook f) {
   behaviour(off).writes.push_back(std::move(f));
 }
 
-void RegisterFile::read_only(std::uint32_t off, std::uint32_t bits) {
-  on_write(off, [this, bits](std::uint32_t o, std::uint32_t old, std::uint32_t, std::uint32_t) {
-    set32(o, (get32(o) & ~bits) | (old & bits));
-  });
+void RegisterFile::power_on() {
+  for (std::size_t w = 0; w < table_.size(); ++w)
+    if (table_[w]) set32(static_cast<std::uint32_t>(4 * w), table_[w]->decl.reset);
 }
 
 std::uint32_t RegisterFile::shown(std::uint32_t word_off) const {
@@ -73,6 +79,7 @@ std::uint32_t RegisterFile::peek(std::uint32_t off, unsigned width) const {
 }
 
 std::uint32_t RegisterFile::bus_read(std::uint32_t off, unsigned width) {
+  if (*removed_) return lane_mask(width);
   const std::uint32_t word_off = off & ~3u;
   const Behaviour *b = table_[word_off / 4].get();
   if (!b) {
@@ -85,13 +92,22 @@ std::uint32_t RegisterFile::bus_read(std::uint32_t off, unsigned width) {
 }
 
 void RegisterFile::bus_write(std::uint32_t off, unsigned width, std::uint32_t value) {
+  if (*removed_) return;
   const std::uint32_t word_off = off & ~3u;
   const unsigned shift = lane_shift(off, width);
   const std::uint32_t mask = lane_mask(width) << shift;
   const std::uint32_t placed = (value << shift) & mask;
   const std::uint32_t old = get32(word_off);
-  set32(word_off, (old & ~mask) | placed);
-  if (const Behaviour *b = table_[word_off / 4].get())
+  std::uint32_t held = (old & ~mask) | placed;
+  const Behaviour *b = table_[word_off / 4].get();
+  if (b) {
+    const RegisterDecl &d = b->decl;
+    held = (held & ~d.read_only) | (old & d.read_only);
+    held = (held & ~d.w1c) | (old & d.w1c & ~placed);
+    held &= ~d.action;
+  }
+  set32(word_off, held);
+  if (b)
     for (const WriteHook &f : b->writes) f(word_off, old, placed, mask);
 }
 

@@ -1,9 +1,12 @@
-// The register window of one board as the board holds it: big-endian bytes,
-// plus a table of the registers that do more than hold what is written.
-// Every 32-bit word has either no behaviour (plain storage, the fast path)
-// or a list of hooks: read filters that compute what a read shows, actions
-// that follow a bus read, and write hooks that act after the written bytes
-// are stored. Hooks of different concepts on the same word compose.
+// The register window of one board as the board holds it: big-endian bytes
+// in the system's memory, and per word what the board does with it.
+//
+// Most of a register's semantics are declared (RegisterDecl): its value at
+// power-on, the bits writes cannot change, the flags a write of 1 clears and
+// the action bits that act when written as 1 and read back 0. Hooks hold
+// only real behaviour: read filters that compute what a read shows, actions
+// that follow a bus read, and write hooks that act after a write is stored.
+// A word with neither is plain storage, the fast path.
 #ifndef ZELT_SIM_REGFILE_H
 #define ZELT_SIM_REGFILE_H
 
@@ -15,20 +18,33 @@
 
 namespace zelt::sim {
 
+// All masks are on the word's host-order value.
+struct RegisterDecl {
+  std::uint32_t reset = 0;      // the value at power-on
+  std::uint32_t read_only = 0;  // bits a write leaves as the board holds them
+  std::uint32_t w1c = 0;        // flags a write of 1 clears; 0 leaves them
+  std::uint32_t action = 0;     // bits that act when written as 1 and read back 0
+};
+
 class RegisterFile {
  public:
   // What a read shows, given the value held (host order).
   using ReadFilter = std::function<std::uint32_t(std::uint32_t off, std::uint32_t held)>;
   // The side effect of a bus read (a FIFO pops, a record is taken out).
   using AfterRead = std::function<void(std::uint32_t off)>;
-  // Runs after a bus write stored its bytes: old is the word before, value
-  // the written bits in place, mask the bits the access covered.
+  // Runs after a bus write is stored: old is the word before, value the
+  // written bits in place, mask the bits the access covered (an 8- or 16-bit
+  // access covers part of the word). value & mask are the bits written as 1,
+  // action bits among them included.
   using WriteHook = std::function<void(std::uint32_t off, std::uint32_t old, std::uint32_t value,
                                        std::uint32_t mask)>;
 
-  explicit RegisterFile(std::size_t bytes);
+  // bytes: the window's storage, owned by the system; removed: set while
+  // the board is gone (its system stopped), when reads show all ones and
+  // writes are dropped, as with a device that has been removed.
+  RegisterFile(std::uint8_t *bytes, std::size_t size, const std::uint32_t *removed);
 
-  std::size_t size() const { return bytes_.size(); }
+  std::size_t size() const { return size_; }
 
   // The held contents, host order, no behaviour.
   std::uint32_t get32(std::uint32_t off) const;
@@ -41,14 +57,17 @@ class RegisterFile {
     on ? set_bits(off, bits) : clear_bits(off, bits);
   }
   // Buffer windows are byte streams.
-  std::uint8_t *bytes(std::uint32_t off) { return bytes_.data() + off; }
+  std::uint8_t *bytes(std::uint32_t off) { return bytes_ + off; }
 
-  // Behaviour of the 32-bit word at off (each call adds to that word).
+  // Semantics of the 32-bit word at off; declarations of several parts of
+  // the board on one word add up.
+  void declare(std::uint32_t off, const RegisterDecl &d);
   void on_read(std::uint32_t off, ReadFilter f);
   void after_read(std::uint32_t off, AfterRead f);
   void on_write(std::uint32_t off, WriteHook f);
-  // Writes to these bits leave them as the board holds them.
-  void read_only(std::uint32_t off, std::uint32_t bits);
+
+  // Every declared word at its power-on value; the rest is 0.
+  void power_on();
 
   // What a read of width bits (8, 16, 32) at off shows, without its side
   // effects; the value of the accessed bytes in the board's byte order
@@ -60,6 +79,7 @@ class RegisterFile {
 
  private:
   struct Behaviour {
+    RegisterDecl decl;
     std::vector<ReadFilter> reads;
     std::vector<AfterRead> afters;
     std::vector<WriteHook> writes;
@@ -67,7 +87,9 @@ class RegisterFile {
   Behaviour &behaviour(std::uint32_t off);
   std::uint32_t shown(std::uint32_t word_off) const;
 
-  std::vector<std::uint8_t> bytes_;
+  std::uint8_t *bytes_;
+  std::size_t size_;
+  const std::uint32_t *removed_;
   std::vector<std::unique_ptr<Behaviour>> table_;  // one slot per word
 };
 

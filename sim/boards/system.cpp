@@ -6,15 +6,11 @@
 
 #include "boards/evg/evg_model.h"
 #include "boards/evr/evr_model.h"
-#include "host/trace.h"
-#include "host/wallclock.h"
 #include "zelt_sim.h"
 
 namespace zelt::sim {
 
 namespace {
-
-System *the_system = nullptr;
 
 std::uint64_t monotonic_ns() {
   timespec ts;
@@ -23,22 +19,40 @@ std::uint64_t monotonic_ns() {
          static_cast<std::uint64_t>(ts.tv_nsec);
 }
 
-constexpr int kMaxReceivers = 64;
-
-int receivers_from_env() {
-  const char *s = std::getenv("ZELT_SIM_RECEIVERS");
-  if (!s || !*s) return 1;
-  char *end = nullptr;
-  const long n = std::strtol(s, &end, 10);
-  return (*end == '\0' && n >= 1 && n <= kMaxReceivers) ? static_cast<int>(n) : 1;
-}
+// The boards' part of a region: the generator, the receivers, then the
+// clock's heap with a place for every timer.
+struct Layout {
+  explicit Layout(int receivers)
+      : evr(sizeof(EvgState)),
+        heap(evr + receivers * sizeof(EvrState)),
+        timers(static_cast<std::uint32_t>(Evg::TIMERS + receivers * Evr::TIMERS)),
+        bytes(heap + timers * sizeof(std::uint32_t)) {}
+  std::size_t evr;  // receiver 0; the others follow it
+  std::size_t heap;
+  std::uint32_t timers;
+  std::size_t bytes;
+};
 
 }  // namespace
 
-System::System(int receivers, bool wall_clock) {
-  boards_.push_back(std::make_unique<Evg>(*this));
-  for (int n = 0; n < receivers; ++n) boards_.push_back(std::make_unique<Evr>(*this, n));
-  if (wall_clock) wall_start_ns_ = monotonic_ns() - 1;  // never 0
+std::size_t System::boards_bytes(int receivers) { return Layout(receivers).bytes; }
+
+System::System(std::unique_ptr<Region> region, bool fresh)
+    : region_(std::move(region)),
+      clock(header().clock,
+            reinterpret_cast<std::uint32_t *>(region_->boards() +
+                                              Layout(static_cast<int>(header().receivers)).heap),
+            Layout(static_cast<int>(header().receivers)).timers) {
+  const int receivers = static_cast<int>(header().receivers);
+  const Layout layout(receivers);
+  std::uint8_t *base = region_->boards();
+  boards_.push_back(std::make_unique<Evg>(*this, *reinterpret_cast<EvgState *>(base)));
+  for (int n = 0; n < receivers; ++n)
+    boards_.push_back(std::make_unique<Evr>(
+        *this, n, *reinterpret_cast<EvrState *>(base + layout.evr + n * sizeof(EvrState))));
+  if (clock.timers() != layout.timers) std::abort();  // the boards made other timers than counted
+  if (!fresh) return;
+  for (auto &b : boards_) b->power_on();
 }
 
 System::~System() = default;
@@ -61,6 +75,11 @@ void System::distribute_dbuf(const std::uint8_t *data, std::size_t size) {
     static_cast<Evr &>(*boards_[i]).dbuf_rx.deliver(data, size);
 }
 
+void System::start_wall_clock() {
+  // Board time now, as the wall clock's time since board time 0; never 0.
+  header().wall_start_ns = monotonic_ns() - now() * (1000000000u / TICKS_PER_SECOND) - 1;
+}
+
 // One catch-up runs at most kMaxCatchUp ticks of board time. When the boards
 // have more to do than the host can keep up with (a counter firing every
 // tick, say), board time falls behind the wall clock instead of the model
@@ -69,29 +88,18 @@ void System::distribute_dbuf(const std::uint8_t *data, std::size_t size) {
 void System::catch_up() {
   constexpr std::uint64_t kNsPerTick = 1000000000u / TICKS_PER_SECOND;  // 8 ns at 125 MHz
   constexpr std::uint64_t kMaxCatchUp = TICKS_PER_SECOND / 1000;        // 1 ms
-  const std::uint64_t wall = (monotonic_ns() - wall_start_ns_) / kNsPerTick;
+  std::uint64_t &start = header().wall_start_ns;
+  const std::uint64_t wall = (monotonic_ns() - start) / kNsPerTick;
   const std::uint64_t limit = now() + kMaxCatchUp;
-  if (wall > limit) wall_start_ns_ += (wall - limit) * kNsPerTick;
+  if (wall > limit) start += (wall - limit) * kNsPerTick;
   clock.run_until(wall > limit ? limit : wall);
 }
 
-System *current_system() { return the_system; }
-
-void set_current_system(System *s) {
-  delete the_system;
-  the_system = s;
-}
-
-System &system_for_open() {
-  if (!the_system) {
-    if (const char *path = std::getenv("ZELT_SIM_TRACE"); path && *path) tracing::open_file(path);
-    // Nobody reads the trace from memory in a program that did not ask
-    // for the simulation API; do not let it grow.
-    tracing::set_memory(false);
-    the_system = new System(receivers_from_env(), true);
-    wallclock::start();
-  }
-  return *the_system;
+void System::repair() {
+  clock.repair();
+  evg().state.evan.queue.repair();
+  evg().ac.repair();
+  for (int n = 0; n < receivers(); ++n) evr(n).state.fifo.queue.repair();
 }
 
 }  // namespace zelt::sim

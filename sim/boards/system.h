@@ -1,6 +1,8 @@
 // The simulated timing system: one generator and N receivers on one link,
 // one board time. Every event the generator sends reaches every receiver at
-// the tick it is sent.
+// the tick it is sent. Its state lives in a region of memory (host/region.h)
+// that one process owns (a private system) or several share; each process
+// builds this object over the region, with the boards' behaviour.
 #ifndef ZELT_SIM_SYSTEM_H
 #define ZELT_SIM_SYSTEM_H
 
@@ -12,17 +14,31 @@
 
 #include "boards/board.h"
 #include "host/clock.h"
+#include "host/region.h"
+#include "host/systems.h"
 
 namespace zelt::sim {
 
 class Evg;
 class Evr;
 
+constexpr int MAX_RECEIVERS = 64;
+
 class System {
+  std::unique_ptr<Region> region_;  // first: the clock and the boards live in it
+
  public:
-  // wall_clock: board time follows the wall clock (see catch_up).
-  System(int receivers, bool wall_clock);
+  // Bytes of the boards' part of a region for this many receivers.
+  static std::size_t boards_bytes(int receivers);
+
+  // Over a region laid out for its receivers (boards_bytes); fresh: a new
+  // system, every board at its power-on state and time 0.
+  System(std::unique_ptr<Region> region, bool fresh);
   ~System();
+
+  Region &region() const { return *region_; }
+  RegionHeader &header() const { return region_->header(); }
+  bool shared() const { return region_->shared(); }
 
   Clock clock;
   std::uint64_t now() const { return clock.now(); }
@@ -40,31 +56,29 @@ class System {
   void distribute_dbuf(const std::uint8_t *data, std::size_t size);
 
   // With the wall clock, board time is the time since the system started.
-  bool wall_clock() const { return wall_start_ns_ != 0; }
+  bool wall_clock() const { return header().wall_start_ns != 0; }
+  void start_wall_clock();
   void catch_up();
 
   // Something that decides about interrupts changed (a flag, an enable, a
   // descriptor's state); the driver looks again when the lock is released.
-  void interrupts_changed() { irq_dirty_ = true; }
+  void interrupts_changed() { header().irq_dirty = 1; }
   bool take_interrupts_changed() {
-    const bool d = irq_dirty_;
-    irq_dirty_ = false;
+    const bool d = header().irq_dirty != 0;
+    header().irq_dirty = 0;
     return d;
   }
 
+  // Set once the system is stopped: its boards are gone.
+  const std::uint32_t &removed() const { return header().stopped; }
+
+  // After a process died holding the lock: whatever it left half done is
+  // made whole again (the schedule rebuilt, queues within their bounds).
+  void repair();
+
  private:
   std::vector<std::unique_ptr<Board>> boards_;  // evg0, then evr0 ...
-  std::uint64_t wall_start_ns_ = 0;
-  bool irq_dirty_ = false;
 };
-
-// The system the boards belong to; null before the first one is created.
-// Read and replaced with the model lock held.
-System *current_system();
-void set_current_system(System *s);  // deletes the previous one
-// The system that a device open finds: the current one, or a new one of
-// ZELT_SIM_RECEIVERS receivers (default 1) running with the wall clock.
-System &system_for_open();
 
 }  // namespace zelt::sim
 

@@ -1,39 +1,105 @@
 #include "host/clock.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace zelt::sim {
 
-namespace {
-// std::push_heap builds a max-heap: order so that the earliest is on top.
-struct Later {
-  template <class E>
-  bool operator()(const E &a, const E &b) const {
-    return a.due != b.due ? a.due > b.due : a.ticket > b.ticket;
+Timer::Timer(Clock &clock, TimerState &state, std::function<void()> fire)
+    : state_(state), fire_(std::move(fire)), id_(clock.add(this)) {}
+
+Clock::Clock(ClockState &state, std::uint32_t *heap, std::uint32_t capacity)
+    : state_(state), heap_(heap), capacity_(capacity) {
+  timers_.reserve(capacity);
+}
+
+std::uint32_t Clock::add(Timer *t) {
+  if (timers_.size() == capacity_) std::abort();  // the system was sized for fewer timers
+  timers_.push_back(t);
+  return static_cast<std::uint32_t>(timers_.size() - 1);
+}
+
+bool Clock::earlier(std::uint32_t a, std::uint32_t b) const {
+  const TimerState &x = timers_[a]->state_, &y = timers_[b]->state_;
+  return x.due != y.due ? x.due < y.due : x.ticket < y.ticket;
+}
+
+void Clock::put(std::uint32_t place, std::uint32_t id) {
+  heap_[place] = id;
+  timers_[id]->state_.place = place + 1;
+}
+
+void Clock::sift_up(std::uint32_t place) {
+  const std::uint32_t id = heap_[place];
+  while (place > 0) {
+    const std::uint32_t parent = (place - 1) / 2;
+    if (!earlier(id, heap_[parent])) break;
+    put(place, heap_[parent]);
+    place = parent;
   }
-};
-}  // namespace
+  put(place, id);
+}
+
+void Clock::sift_down(std::uint32_t place) {
+  const std::uint32_t id = heap_[place];
+  const std::uint32_t n = state_.pending;
+  for (;;) {
+    std::uint32_t child = 2 * place + 1;
+    if (child >= n) break;
+    if (child + 1 < n && earlier(heap_[child + 1], heap_[child])) ++child;
+    if (!earlier(heap_[child], id)) break;
+    put(place, heap_[child]);
+    place = child;
+  }
+  put(place, id);
+}
+
+void Clock::remove(std::uint32_t place) {
+  const std::uint32_t id = heap_[place];
+  timers_[id]->state_.place = 0;
+  const std::uint32_t last = --state_.pending;
+  if (place == last) return;
+  put(place, heap_[last]);
+  sift_down(place);
+  sift_up(timers_[heap_[place]]->state_.place - 1);
+}
 
 void Clock::schedule(Timer &t, std::uint64_t at) {
-  t.due_ = std::max(at, now_);
-  t.ticket_ = ++tickets_;
-  t.armed_ = true;
-  heap_.push_back({t.due_, t.ticket_, &t});
-  std::push_heap(heap_.begin(), heap_.end(), Later{});
+  TimerState &s = t.state_;
+  s.due = std::max(at, state_.now);
+  s.ticket = ++state_.tickets;
+  if (s.place != 0) {
+    sift_down(s.place - 1);
+    sift_up(s.place - 1);
+    return;
+  }
+  put(state_.pending++, t.id_);
+  sift_up(s.place - 1);
+}
+
+void Clock::cancel(Timer &t) {
+  if (t.state_.place != 0) remove(t.state_.place - 1);
 }
 
 void Clock::run_until(std::uint64_t target) {
-  while (!heap_.empty() && heap_.front().due <= target) {
-    const Entry e = heap_.front();
-    std::pop_heap(heap_.begin(), heap_.end(), Later{});
-    heap_.pop_back();
-    Timer &t = *e.timer;
-    if (!t.armed_ || t.ticket_ != e.ticket) continue;  // rescheduled or cancelled
-    now_ = e.due;
-    t.armed_ = false;
+  while (state_.pending > 0) {
+    Timer &t = *timers_[heap_[0]];
+    if (t.state_.due > target) break;
+    state_.now = t.state_.due;
+    remove(0);
     t.fire_();
   }
-  if (target > now_) now_ = target;
+  if (target > state_.now) state_.now = target;
+}
+
+void Clock::repair() {
+  state_.pending = 0;
+  for (std::uint32_t id = 0; id < timers_.size(); ++id) {
+    TimerState &s = timers_[id]->state_;
+    if (s.place == 0) continue;
+    put(state_.pending++, id);
+    sift_up(s.place - 1);
+  }
 }
 
 }  // namespace zelt::sim

@@ -1,6 +1,11 @@
 // Board time in event-clock ticks and the actions scheduled on it. Time
 // jumps from one scheduled moment to the next, so advancing a second costs
 // what happens in that second, not 125 million steps.
+//
+// The pending actions form a min-heap of timer numbers, sized once for all
+// the timers of a system, in the system's memory (so that every process of
+// a shared system sees the same schedule); each timer knows its place in
+// the heap, so rescheduling moves it in place and nothing is allocated.
 #ifndef ZELT_SIM_CLOCK_H
 #define ZELT_SIM_CLOCK_H
 
@@ -12,47 +17,76 @@ namespace zelt::sim {
 
 class Clock;
 
-// An action a board component schedules; rescheduling replaces the pending
-// moment, cancelling drops it. Timers belong to the component that fires
-// them and live as long as the system.
+// What the system's memory holds of one timer. All zero: not scheduled.
+struct TimerState {
+  std::uint64_t due;
+  std::uint64_t ticket;  // order among timers due at the same tick
+  std::uint32_t place;   // heap index + 1; 0 while not scheduled
+  std::uint32_t pad;
+};
+
+// What the system's memory holds of the clock; the heap follows elsewhere.
+struct ClockState {
+  std::uint64_t now;
+  std::uint64_t tickets;
+  std::uint32_t pending;  // timers in the heap
+  std::uint32_t pad;
+};
+
+// An action a board part schedules; rescheduling replaces the pending
+// moment, cancelling drops it. Timers belong to the part that fires them,
+// are created in the same order in every process of a system, and live as
+// long as the system.
 class Timer {
  public:
-  explicit Timer(std::function<void()> fire) : fire_(std::move(fire)) {}
+  Timer(Clock &clock, TimerState &state, std::function<void()> fire);
   Timer(const Timer &) = delete;
   Timer &operator=(const Timer &) = delete;
 
-  bool armed() const { return armed_; }
-  std::uint64_t due() const { return due_; }
+  bool armed() const { return state_.place != 0; }
+  std::uint64_t due() const { return state_.due; }
 
  private:
   friend class Clock;
+  TimerState &state_;
   std::function<void()> fire_;
-  std::uint64_t due_ = 0;
-  std::uint64_t ticket_ = 0;
-  bool armed_ = false;
+  std::uint32_t id_;  // its number in the clock
 };
 
 class Clock {
  public:
-  std::uint64_t now() const { return now_; }
+  // heap: room for `capacity` timer numbers.
+  Clock(ClockState &state, std::uint32_t *heap, std::uint32_t capacity);
+
+  std::uint64_t now() const { return state_.now; }
 
   // Fires t at tick `at` (at the current tick when `at` lies in the past).
   // Timers due at the same tick fire in the order they were scheduled.
   void schedule(Timer &t, std::uint64_t at);
-  void cancel(Timer &t) { t.armed_ = false; }
+  void cancel(Timer &t);
 
   // Runs every action due up to and including `target`, then stands there.
   void run_until(std::uint64_t target);
 
+  // Builds the heap again from the timers' own states, after a process died
+  // in the middle of changing it.
+  void repair();
+
+  std::uint32_t timers() const { return static_cast<std::uint32_t>(timers_.size()); }
+
  private:
-  struct Entry {
-    std::uint64_t due;
-    std::uint64_t ticket;
-    Timer *timer;
-  };
-  std::vector<Entry> heap_;  // min-heap on (due, ticket); stale entries are skipped
-  std::uint64_t now_ = 0;
-  std::uint64_t tickets_ = 0;
+  friend class Timer;
+  std::uint32_t add(Timer *t);
+  bool earlier(std::uint32_t a, std::uint32_t b) const;
+  void put(std::uint32_t place, std::uint32_t id);
+  void sift_up(std::uint32_t place);
+  void sift_down(std::uint32_t place);
+  void remove(std::uint32_t place);
+
+  ClockState &state_;
+  std::uint32_t *heap_;
+  std::uint32_t capacity_;
+  std::vector<Timer *> timers_;  // by number, in the order they were created
 };
 
 }  // namespace zelt::sim

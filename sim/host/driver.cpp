@@ -1,19 +1,24 @@
 #include "host/driver.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include "boards/layout.h"
 #include "boards/system.h"
 #include "host/lock.h"
 #include "host/real.h"
+#include "host/systems.h"
 #include "host/trace.h"
 #include "host/trap.h"
 #include "host/window.h"
@@ -22,21 +27,10 @@ namespace zelt::sim::driver {
 
 namespace {
 
-// One open board descriptor.
-struct Descriptor {
-  int fd = -1;  // -1: free
-  int board = 0;
-  int flags = 0;    // status flags as F_SETFL left them
-  pid_t owner = 0;  // F_SETOWN
-  bool armed = true;
-  int acks = 0;  // EVR_IRQ_HANDLED requests received
-};
-
-constexpr int kDescriptors = 256;
-Descriptor table[kDescriptors];
-std::atomic<int> n_open{0};  // nothing to look up while no board is open
-
 constexpr int kSettable = O_APPEND | O_ASYNC | O_DIRECT | O_NOATIME | O_NONBLOCK;
+
+// This process's board descriptors: while there are none, nothing is looked up.
+std::atomic<int> n_open{0};
 
 // The board a node path names: its trace number, -1 for a path in the node
 // directory that names no board, -2 for any other path.
@@ -54,18 +48,37 @@ int board_of(const char *path) {
   return evg ? (n == 0 ? 0 : -1) : static_cast<int>(n) + 1;
 }
 
-// The entry of a board descriptor; with fd -1, a free entry.
-Descriptor *find(int fd) {
-  for (Descriptor &d : table)
-    if (d.fd == fd) return &d;
+DescriptorTable &table(System &sys) { return sys.header().descriptors; }
+
+// The entry of this process's board descriptor fd.
+DescriptorEntry *find(System &sys, int fd) {
+  DescriptorTable &t = table(sys);
+  for (std::uint32_t i = 0; i < t.used; ++i)
+    if (t.entries[i].pid == self_pid() && t.entries[i].fd == fd) return &t.entries[i];
   return nullptr;
 }
 
-Descriptor *find_board_fd(int fd) { return fd < 0 ? nullptr : find(fd); }
+DescriptorEntry *find_board_fd(int fd) {
+  System *sys = current_system();
+  return fd < 0 || !sys ? nullptr : find(*sys, fd);
+}
+
+DescriptorEntry *free_entry(System &sys) {
+  DescriptorTable &t = table(sys);
+  for (std::uint32_t i = 0; i < t.used; ++i)
+    if (t.entries[i].pid == 0) return &t.entries[i];
+  return t.used < MAX_DESCRIPTORS ? &t.entries[t.used++] : nullptr;
+}
 
 int open_node(int board, const char *path, int flags) {
+  System *chosen = system_for_open();
+  if (!chosen) return -1;  // the system named does not run (errno set, said why)
   ModelLock lock;
-  System &sys = system_for_open();
+  System &sys = *current_system();
+  if (sys.removed()) {
+    errno = ENODEV;  // the system was stopped: its boards are gone
+    return -1;
+  }
   if (board < 0 || !sys.board(board)) {
     errno = ENOENT;
     return -1;
@@ -74,17 +87,19 @@ int open_node(int board, const char *path, int flags) {
     errno = EACCES;
     return -1;
   }
-  Descriptor *d = find(-1);
+  DescriptorEntry *d = free_entry(sys);
   if (!d) {
     errno = ENFILE;
     return -1;
   }
   // A real descriptor stands behind the node, so that the number is the
-  // process's own and every call we do not serve still works on it.
-  const int fd = memfd_create(path + std::strlen(NODE_DIR), (flags & O_CLOEXEC) ? MFD_CLOEXEC : 0);
+  // process's own and every call we do not serve still works on it; a
+  // character device, as a board's node is (fstat tells the library so).
+  const int fd = real::open("/dev/null", O_RDWR | (flags & O_CLOEXEC), 0);
   if (fd < 0) return -1;
-  *d = {fd, board, flags & kSettable & ~O_ASYNC, 0, true};
+  *d = {self_pid(), fd, board, flags & kSettable & ~O_ASYNC, 0, 1, 0, 0};
   n_open.fetch_add(1);
+  (void)path;
   return fd;
 }
 
@@ -105,9 +120,8 @@ mode_t mode_arg(int flags, va_list ap) {
 void *map(void *addr, std::size_t len, int prot, int flags, int fd, off_t off) {
   if (n_open.load(std::memory_order_acquire) > 0) {
     ModelLock lock;
-    if (Descriptor *d = find_board_fd(fd)) {
-      System *sys = current_system();
-      Board *b = sys ? sys->board(d->board) : nullptr;
+    if (DescriptorEntry *d = find_board_fd(fd)) {
+      Board *b = current_system()->board(d->board);
       const int type = flags & MAP_TYPE;
       if (!b || len != b->window() || off != 0 ||
           (type != MAP_SHARED && type != MAP_SHARED_VALIDATE)) {
@@ -124,19 +138,19 @@ void *map(void *addr, std::size_t len, int prot, int flags, int fd, off_t off) {
 int control(int fd, int cmd, void *arg) {
   if (n_open.load(std::memory_order_acquire) > 0) {
     ModelLock lock;
-    if (Descriptor *d = find_board_fd(fd)) {
-      System *sys = current_system();
+    if (DescriptorEntry *d = find_board_fd(fd)) {
+      System &sys = *current_system();
       const auto value = static_cast<int>(reinterpret_cast<std::intptr_t>(arg));
       switch (cmd) {
         case F_GETFL: return O_RDWR | d->flags;
         case F_SETFL:
           d->flags = value & kSettable;
-          if (sys) sys->interrupts_changed();
+          sys.interrupts_changed();
           return 0;
         case F_GETOWN: return d->owner;
         case F_SETOWN:
           d->owner = value;
-          if (sys) sys->interrupts_changed();
+          sys.interrupts_changed();
           return 0;
         default: break;
       }
@@ -145,23 +159,57 @@ int control(int fd, int cmd, void *arg) {
   return real::fcntl(fd, cmd, arg);
 }
 
+bool alive(pid_t pid) { return kill(pid, 0) == 0 || errno != ESRCH; }
+
 }  // namespace
 
 void deliver_interrupts(System &sys) {
-  if (!sys.take_interrupts_changed() || n_open.load(std::memory_order_relaxed) == 0) return;
-  for (Descriptor &d : table) {
-    if (d.fd < 0 || !d.armed || !(d.flags & O_ASYNC) || d.owner == 0) continue;
+  if (!sys.take_interrupts_changed()) return;
+  DescriptorTable &t = table(sys);
+  for (std::uint32_t i = 0; i < t.used; ++i) {
+    DescriptorEntry &d = t.entries[i];
+    if (d.pid == 0 || !d.armed || !(d.flags & O_ASYNC) || d.owner == 0) continue;
     const Board *b = sys.board(d.board);
     if (b && b->interrupt_request()) {
-      d.armed = false;
+      d.armed = 0;
       queue_sigio(d.owner);
     }
   }
 }
 
+void forget() { n_open.store(0); }
+
 int acks(int fd) {
-  const Descriptor *d = find_board_fd(fd);
+  const DescriptorEntry *d = find_board_fd(fd);
   return d ? d->acks : -1;
+}
+
+void release(System &sys, pid_t pid) {
+  DescriptorTable &t = table(sys);
+  for (std::uint32_t i = 0; i < t.used; ++i)
+    if (t.entries[i].pid == pid) t.entries[i] = {};
+  sys.interrupts_changed();
+}
+
+void release_dead(System &sys) {
+  DescriptorTable &t = table(sys);
+  if (t.used > MAX_DESCRIPTORS) t.used = MAX_DESCRIPTORS;
+  for (std::uint32_t i = 0; i < t.used; ++i)
+    if (t.entries[i].pid != 0 && !alive(t.entries[i].pid)) release(sys, t.entries[i].pid);
+}
+
+std::string describe(System &sys) {
+  std::map<pid_t, std::string> by_pid;
+  DescriptorTable &t = table(sys);
+  for (std::uint32_t i = 0; i < t.used; ++i) {
+    const DescriptorEntry &d = t.entries[i];
+    if (d.pid == 0) continue;
+    std::string &s = by_pid[d.pid];
+    s += (s.empty() ? "" : ", ") + std::to_string(d.fd) + " " + tracing::board_name(d.board);
+  }
+  std::string out;
+  for (const auto &[pid, fds] : by_pid) out += "pid " + std::to_string(pid) + ": " + fds + "\n";
+  return out;
 }
 
 }  // namespace zelt::sim::driver
@@ -239,9 +287,10 @@ ZELT_SIM_EXPORT int munmap(void *addr, size_t len) noexcept {
 ZELT_SIM_EXPORT int close(int fd) {
   if (driver::n_open.load(std::memory_order_acquire) > 0) {
     ModelLock lock;
-    if (driver::Descriptor *d = driver::find_board_fd(fd)) {
-      d->fd = -1;
+    if (DescriptorEntry *d = driver::find_board_fd(fd)) {
+      *d = {};
       driver::n_open.fetch_sub(1);
+      current_system()->interrupts_changed();
       tracing::flush();
     }
   }
@@ -255,12 +304,11 @@ ZELT_SIM_EXPORT int ioctl(int fd, unsigned long request, ...) noexcept {
   va_end(ap);
   if (driver::n_open.load(std::memory_order_acquire) > 0) {
     ModelLock lock;
-    if (driver::Descriptor *d = driver::find_board_fd(fd)) {
-      System *sys = current_system();
-      if (request == EVR_IRQ_HANDLED && d->board > 0 && sys) {
-        d->armed = true;  // a request still pending raises again
+    if (DescriptorEntry *d = driver::find_board_fd(fd)) {
+      if (request == EVR_IRQ_HANDLED && d->board > 0) {
+        d->armed = 1;  // a request still pending raises again
         ++d->acks;
-        sys->interrupts_changed();
+        current_system()->interrupts_changed();
         return 0;
       }
       errno = ENOTTY;

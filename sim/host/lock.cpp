@@ -1,39 +1,56 @@
 #include "host/lock.h"
 
-#include <pthread.h>
-
-#include <mutex>
+#include <cerrno>
 
 #include "boards/system.h"
 #include "host/driver.h"
+#include "host/systems.h"
 
 namespace zelt::sim {
 
 namespace {
 
-std::mutex model_mutex;
+// The lock of private systems (and of a process that has none yet).
+pthread_mutex_t private_mutex = PTHREAD_MUTEX_INITIALIZER;
 
 constexpr int kQueued = 64;
 pid_t queued[kQueued];
 int n_queued = 0;
 
+pthread_mutex_t *mutex_of(System *s) {
+  return s && s->shared() ? &s->header().lock : &private_mutex;
+}
+
 // A fork while another thread is inside the model would leave the child
-// with a lock nobody releases: fork waits for the lock, signals blocked.
+// with a half-done change: fork waits for the lock, signals blocked. The
+// child gets a fresh private lock; a shared system's lock is released by
+// the parent, for every process at once.
 thread_local sigset_t fork_saved;
 
 void before_fork() {
   sigset_t all;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, &fork_saved);
-  model_mutex.lock();
+  pthread_mutex_lock(&private_mutex);
+  if (System *s = current_system(); s && s->shared()) pthread_mutex_lock(&s->header().lock);
 }
 
-void after_fork() {
-  model_mutex.unlock();
+void unlock_shared() {
+  if (System *s = current_system(); s && s->shared()) pthread_mutex_unlock(&s->header().lock);
+}
+
+void in_parent() {
+  unlock_shared();
+  pthread_mutex_unlock(&private_mutex);
   pthread_sigmask(SIG_SETMASK, &fork_saved, nullptr);
 }
 
-[[maybe_unused]] const int fork_handlers = pthread_atfork(before_fork, after_fork, after_fork);
+void in_child() {
+  pthread_mutex_init(&private_mutex, nullptr);
+  pthread_sigmask(SIG_SETMASK, &fork_saved, nullptr);
+}
+
+[[maybe_unused]] const int fork_handlers = pthread_atfork(before_fork, in_parent, in_child);
 
 }  // namespace
 
@@ -45,22 +62,30 @@ void queue_sigio(pid_t owner) {
 
 ModelLock::ModelLock() {
   signals::enter();
-  model_mutex.lock();
-  if (System *s = current_system(); s && s->wall_clock()) s->catch_up();
+  system_ = current_system();
+  mutex_ = mutex_of(system_);
+  if (pthread_mutex_lock(mutex_) == EOWNERDEAD) {
+    // A process died holding the lock, perhaps in the middle of a change.
+    pthread_mutex_consistent(mutex_);
+    system_->repair();
+    driver::release_dead(*system_);
+  }
+  if (system_ && system_->wall_clock()) system_->catch_up();
 }
 
+// Signals go out while the lock is held: a thread that closes a board
+// after this cannot miss one that was already decided for it, and the
+// sending thread's own handlers wait until it has left the model.
 ModelLock::~ModelLock() {
-  if (System *s = current_system()) {
-    s->clock.run_until(s->now());  // what is due now happens before the access returns
-    driver::deliver_interrupts(*s);
+  if (system_) {
+    system_->clock.run_until(system_->now());  // what is due now happens before the access returns
+    driver::deliver_interrupts(*system_);
   }
-  pid_t out[kQueued];
-  const int n = n_queued;
-  for (int i = 0; i < n; ++i) out[i] = queued[i];
+  for (int i = 0; i < n_queued; ++i)
+    queued[i] > 0 ? kill(queued[i], SIGIO) : killpg(-queued[i], SIGIO);
   n_queued = 0;
-  model_mutex.unlock();
+  pthread_mutex_unlock(mutex_);
   signals::leave();
-  for (int i = 0; i < n; ++i) out[i] > 0 ? kill(out[i], SIGIO) : killpg(-out[i], SIGIO);
 }
 
 }  // namespace zelt::sim

@@ -5,10 +5,14 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
+#include "boards/system.h"
 #include "host/lock.h"
 #include "host/real.h"
+#include "host/systems.h"
 
 namespace zelt::sim::tracing {
 
@@ -32,13 +36,26 @@ int file_fd = -1;
 char file_buf[1 << 16];
 std::size_t file_used = 0;
 
-void write_all(const char *p, std::size_t n) {
+// Once per process and file kind: a trace that is lost is said, not hidden.
+void warn(const char *what, const char *path, int err) {
+  char msg[512];
+  const int n = std::snprintf(msg, sizeof msg, "zelt-sim: cannot write the %s to %s: %s\n", what,
+                              path, std::strerror(err));
+  if (n > 0) (void)!::write(STDERR_FILENO, msg, std::min<std::size_t>(n, sizeof msg - 1));
+}
+
+char file_path[4096];
+bool file_broken = false;
+
+// A broken trace file does not stop the boards.
+bool write_all(int fd, const char *p, std::size_t n) {
   while (n > 0) {
-    const ssize_t w = ::write(file_fd, p, n);
-    if (w <= 0) return;  // a broken trace file does not stop the boards
+    const ssize_t w = ::write(fd, p, n);
+    if (w <= 0) return false;
     p += w;
     n -= static_cast<std::size_t>(w);
   }
+  return true;
 }
 
 char *hex(char *p, std::uint32_t v, int digits) {
@@ -112,6 +129,17 @@ void record(int board, std::uint32_t offset, unsigned width, Dir dir, std::uint3
     if (file_used + 64 > sizeof file_buf) flush();
     file_used += format(file_buf + file_used, board, offset, width, static_cast<char>(dir), value);
   }
+  if (System *sys = current_system(); sys && sys->header().trace.on) {
+    SystemTrace &t = sys->header().trace;
+    if (t.queued - t.written >= SYSTEM_TRACE_RECORDS) drain(t);
+    t.ring[t.queued++ % SYSTEM_TRACE_RECORDS] = {self_pid(),
+                                                 offset,
+                                                 value,
+                                                 static_cast<std::uint8_t>(board),
+                                                 static_cast<std::uint8_t>(width),
+                                                 static_cast<char>(dir),
+                                                 0};
+  }
 }
 
 void clear() { n_records = 0; }  // chunks stay mapped for reuse
@@ -129,13 +157,48 @@ std::vector<Access> list() {
 }
 
 void open_file(const char *path) {
-  if (file_fd >= 0) return;
+  if (file_fd >= 0 || file_broken) return;
   file_fd = real::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  std::snprintf(file_path, sizeof file_path, "%s", path);
+  if (file_fd < 0) {
+    file_broken = true;
+    warn("trace", path, errno);
+  }
 }
 
 void flush() {
-  if (file_fd >= 0 && file_used > 0) write_all(file_buf, file_used);
+  if (file_fd >= 0 && file_used > 0 && !write_all(file_fd, file_buf, file_used)) {
+    warn("trace", file_path, errno);
+    real::close(file_fd);
+    file_fd = -1;
+    file_broken = true;
+  }
   file_used = 0;
+}
+
+void drain(SystemTrace &t) {
+  static int fd = -1;
+  static bool broken = false;
+  if (t.written == t.queued) return;
+  if (fd < 0 && !broken) {
+    fd = real::open(t.path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      broken = true;
+      warn("system trace", t.path, errno);
+    }
+  }
+  char buf[1 << 14];
+  std::size_t used = 0;
+  for (; t.written < t.queued; ++t.written) {
+    const SystemTraceRecord &r = t.ring[t.written % SYSTEM_TRACE_RECORDS];
+    if (used + 80 > sizeof buf) {
+      if (fd >= 0) write_all(fd, buf, used);
+      used = 0;
+    }
+    used += static_cast<std::size_t>(std::snprintf(buf + used, 16, "%d ", r.pid));
+    used += format(buf + used, r.board, r.offset, r.width, r.dir, r.value);
+  }
+  if (fd >= 0) write_all(fd, buf, used);
 }
 
 std::string line(const Access &a) {

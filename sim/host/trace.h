@@ -1,7 +1,9 @@
 // Every board access in order: board, offset, width, direction, value.
 // Kept in memory for the simulation API (in chunks mapped as needed, so that
 // recording from the trap handler never allocates) and, when ZELT_SIM_TRACE
-// names a file, written there one line per access through a buffer.
+// names a file, written there one line per access through a buffer. A
+// shared system started with a trace file also queues every access of
+// every process (host/system_trace.h), written out with the process's pid.
 #ifndef ZELT_SIM_TRACE_H
 #define ZELT_SIM_TRACE_H
 
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/system_trace.h"
 #include "zelt_sim.h"
 
 namespace zelt::sim::tracing {
@@ -24,9 +27,13 @@ std::size_t count();
 std::vector<Access> list();
 void set_memory(bool on);  // keep accesses in memory (on by default)
 
-// The trace file: opened once, lines buffered, flushed by flush().
+// The trace file: opened once, lines buffered, flushed by flush(). A file
+// that cannot be written is said once on standard error.
 void open_file(const char *path);
 void flush();
+
+// The system-wide trace of a shared system: written out to its file.
+void drain(SystemTrace &t);
 
 // "evr0 W 32 0x0004 0x80000000"
 std::string line(const Access &a);

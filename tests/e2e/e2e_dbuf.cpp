@@ -12,14 +12,13 @@
 
 #include "egapi.h"
 #include "erapi.h"
-#include "evr_bits.h"
+#include "erbits.h"
 #include "timing_system.h"
 #include "zelt_sim.h"
 
 namespace {
 
 namespace sim = zelt::sim;
-using namespace zelt::evr;
 
 constexpr int kFull = 2048;
 constexpr std::uint64_t kSettle = sim::TICKS_PER_SECOND / 1000;  // far longer than a transfer
@@ -37,11 +36,13 @@ class DataBuffer : public TimingSystem {
     TimingSystem::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_NE(EvgSetDBufMode(eg, 1), 0);
-    ASSERT_NE(EvrSetDBufMode(er, 1) & static_cast<int>(rx::RXMODE), 0);
+    ASSERT_NE(EvrSetDBufMode(er, 1) & static_cast<int>(EVR_DATABUFCONTROL_RXMODE), 0);
     receive();
   }
 
-  void receive() { ASSERT_NE(EvrReceiveDBuf(er, 1) & static_cast<int>(rx::RXENA), 0); }
+  void receive() {
+    ASSERT_NE(EvrReceiveDBuf(er, 1) & static_cast<int>(EVR_DATABUFCONTROL_RXENA), 0);
+  }
 
   // EvrGetDBuf into a buffer of untouched bytes.
   int get(std::vector<char> &out) {
@@ -108,7 +109,7 @@ TEST_F(DataBuffer, BufferFlaggedBadIsCopiedAndReportedAsFailure) {
   sim::advance(kSettle);
   std::vector<char> out;
   EXPECT_EQ(get(out), -1);
-  EXPECT_NE(EvrGetDBufStatus(er) & static_cast<int>(rx::RXERR), 0);
+  EXPECT_NE(EvrGetDBufStatus(er) & static_cast<int>(EVR_DATABUFCONTROL_RXERR), 0);
   expect_received(out, bad);
 
   sim::set_rx_error(0, false);

@@ -13,21 +13,20 @@
 
 #include "egapi.h"
 #include "erapi.h"
-#include "evr_bits.h"
+#include "erbits.h"
 #include "timing_system.h"
 #include "zelt_sim.h"
 
 namespace {
 
 namespace sim = zelt::sim;
-using namespace zelt::evr;
 
 constexpr int kCode = 0x7D;
 constexpr int kPulse = 0;
 constexpr unsigned kPresc = 2, kDelay = 50, kWidth = 100;  // rise 100, fall 300 ticks after
 constexpr int kPulseOut = 1;                               // FP output routed to pulse generator 0
 constexpr int kIdleOut = 2;  // FP output routed to pulse generator 5, never triggered
-constexpr int kIrqMask = static_cast<int>(sim::IRQ_MASTER_ENABLE | irq::EVENT);
+constexpr int kIrqMask = static_cast<int>(EVR_IRQENABLE_IRQEN | EVR_IRQENABLE_EVENT);
 
 // What the handler took out of the FIFO. It runs only inside library or
 // simulation calls of this thread, so plain storage is safe.
@@ -82,7 +81,7 @@ class Road : public TimingSystem {
     ASSERT_EQ(EvrSetPulseMap(er, 0, kCode, kPulse, -1, -1), 0);
     ASSERT_EQ(EvrSetFIFOEvent(er, 0, kCode, 1), 0);
     ASSERT_EQ(EvrSetLatchEvent(er, 0, kCode, 1), 0);
-    ASSERT_NE(EvrMapRamEnable(er, 0, 1) & static_cast<int>(ctrl::MAPENA), 0);
+    ASSERT_NE(EvrMapRamEnable(er, 0, 1) & static_cast<int>(EVR_CONTROL_MAPENA), 0);
     ASSERT_EQ(EvrSetFPOutMap(er, kPulseOut, kPulse), 0);
     ASSERT_EQ(EvrSetFPOutMap(er, kIdleOut, 5), 0);
     ASSERT_EQ(EvrEnableFIFO(er, 1), 0);  // running
@@ -226,7 +225,7 @@ TEST_F(RoadBurst, FifoFullOfEventsSentAtOnceIsDrainedByOneInterrupt) {
   release_interrupts();  // the pending SIGIO runs now
   EXPECT_EQ(log_.calls, 1);
   expect_drained(sent);
-  EXPECT_EQ(EvrGetIrqFlags(er) & static_cast<int>(irq::FF), 0);
+  EXPECT_EQ(EvrGetIrqFlags(er) & static_cast<int>(EVR_IRQFLAG_FF), 0);
 
   // The interrupt is armed again, and the next event is the next record.
   sim::advance(10);
@@ -241,10 +240,11 @@ TEST_F(RoadBurst, OneEventMoreThanTheFifoHoldsIsDroppedAndFlaggedFull) {
   std::vector<Time> sent;
   for (std::size_t i = 0; i < sim::FIFO_DEPTH; ++i) sent.push_back(send(code_of(i)));
   send(kCode);
-  EXPECT_NE(EvrGetIrqFlags(er) & static_cast<int>(irq::FF), 0);
+  EXPECT_NE(EvrGetIrqFlags(er) & static_cast<int>(EVR_IRQFLAG_FF), 0);
   release_interrupts();
   expect_drained(sent);
-  EXPECT_EQ(EvrClearIrqFlags(er, static_cast<int>(irq::FF)) & static_cast<int>(irq::FF), 0);
+  EXPECT_EQ(
+      EvrClearIrqFlags(er, static_cast<int>(EVR_IRQFLAG_FF)) & static_cast<int>(EVR_IRQFLAG_FF), 0);
 }
 
 }  // namespace

@@ -158,7 +158,7 @@ const Row kRows[] = {
     {CALL(EvrSetFracDiv, er, 0x0C928166), 2, nullptr},
     {CALL(EvrGetFracDiv, er), 1, nullptr},
     {CALL(EvrDumpStatus, er), 4, nullptr},
-    {CALL(EvrDumpHex, er), 48 * 8, nullptr},
+    {CALL(EvrDumpHex, er), 48 * 8 - 1, nullptr},  // FIFOEvent is not read
     // Receiver: event mapping RAM
     {CALL(EvrMapRamEnable, er, 1, 1), 2, nullptr},
     {CALL(EvrMapRamEnable, er, 2, 1), 0, nullptr},

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "evg_bits.h"
-#include "evr_bits.h"
+#include "egbits.h"
+#include "erbits.h"
 #include "sim/sim_fixture.h"
 
 namespace {
@@ -77,8 +77,8 @@ void evr_tx_ready(Regs &r) {
   EvrSetTxDBufMode(r.er, 1);
 }
 void evr_16_received(Regs &) {
-  using namespace zelt::evr;
-  sim::poke32("evr0", offsetof(ZeltErRegs, DataBufControl), rx::RXMODE | rx::RXSTOP | 16);
+  sim::poke32("evr0", offsetof(ZeltErRegs, DataBufControl),
+              EVR_DATABUFCONTROL_RXMODE | EVR_DATABUFCONTROL_RXSTOP | 16);
 }
 
 const Row kRows[] = {

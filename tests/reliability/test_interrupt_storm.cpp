@@ -16,19 +16,18 @@
 #include <iterator>
 #include <vector>
 
-#include "evg_bits.h"
-#include "evr_bits.h"
+#include "egbits.h"
+#include "erbits.h"
 #include "sim/sim_fixture.h"
 
 namespace {
 
 namespace sim = zelt::sim;
-namespace irq = zelt::evr::irq;
 
 constexpr std::size_t kEvents = 100000;
 constexpr std::uint64_t kSpacing = 3;    // ticks between the events of a burst
 constexpr std::uint64_t kGap = 2500000;  // ticks between bursts: 20 ms
-constexpr int kEntries = zelt::evg::seq::ENTRIES;
+constexpr int kEntries = EVG_SEQRAM_ENTRIES;
 constexpr std::size_t kDepth = sim::FIFO_DEPTH;
 
 struct Record {
@@ -58,9 +57,9 @@ void drain_and_ack(int) {
       got[n_got] = {fe.EventCode, fe.TimestampHigh, fe.TimestampLow};
     n_got = n_got + 1;
   }
-  if (EvrGetIrqFlags(storm_board) & irq::FF) {
+  if (EvrGetIrqFlags(storm_board) & EVR_IRQFLAG_FF) {
     ff_seen[step] = 1;
-    EvrClearIrqFlags(storm_board, irq::FF);
+    EvrClearIrqFlags(storm_board, EVR_IRQFLAG_FF);
   }
   EvrIrqHandled(storm_fd);
 }
@@ -90,7 +89,7 @@ TEST_F(Storm, EveryQueuedEventIsReadOnceInOrderAndOverflowShowsAsFF) {
   link_up();
   for (int code = 1; code <= 255; ++code) ASSERT_EQ(EvrSetFIFOEvent(er, 0, code, 1), 0);
   EvrEnableFIFO(er, 1);
-  EvrIrqEnable(er, static_cast<int>(sim::IRQ_MASTER_ENABLE | irq::EVENT | irq::FF));
+  EvrIrqEnable(er, static_cast<int>(EVR_IRQENABLE_IRQEN | EVR_IRQENABLE_EVENT | EVR_IRQENABLE_FF));
   for (int i = 0; i < kEntries; ++i)
     ASSERT_EQ(EvgSetSeqRamEvent(eg, 0, i, static_cast<unsigned>((i + 1) * kSpacing), code_of(i)),
               0);

@@ -41,7 +41,13 @@ void install(int sig, void (*h)(int), int flags, int blocked = 0) {
 
 class Deferral : public ::testing::Test {
  protected:
-  void SetUp() override { usr1 = usr2 = rt = mask_had_usr1 = mask_had_term = 0; }
+  void SetUp() override {
+    usr1 = 0;
+    usr2 = 0;
+    rt = 0;
+    mask_had_usr1 = 0;
+    mask_had_term = 0;
+  }
   void TearDown() override {
     for (int sig : {SIGUSR1, SIGUSR2, SIGRTMIN, SIGSEGV}) signal(sig, SIG_DFL);
   }

@@ -5,17 +5,15 @@
 #include <vector>
 
 #include "dbuf.h"
-#include "evg_bits.h"
-#include "evr_bits.h"
+#include "egbits.h"
+#include "erbits.h"
 #include "fifo_arrivals.h"
 #include "sim_fixture.h"
 
 namespace {
 
 namespace sim = zelt::sim;
-using namespace zelt::evg;
-namespace rx = zelt::evr::rx;
-namespace tx = zelt::dbuf::tx;
+namespace tx = zelt::databuf::tx;
 
 class Generator : public simt::Boards {
  protected:
@@ -51,7 +49,7 @@ TEST_F(Generator, FlagsClearByWritingOneAndReadyIsTheBoards) {
   EXPECT_EQ(EvgGetViolation(eg, 0), 1);  // set at power-on
   sim::set_irq_flag("evg0", 0x6);
   eg->IrqFlag = __builtin_bswap32(0x2);
-  EXPECT_EQ(sim::peek32("evg0", 0x008), irq::VIOFLAG | 0x4u);
+  EXPECT_EQ(sim::peek32("evg0", 0x008), EVG_IRQFLAG_VIOFLAG | 0x4u);
   EXPECT_EQ(EvgGetViolation(eg, 1), 1);
   EXPECT_EQ(EvgGetViolation(eg, 0), 0);
   EXPECT_EQ(sim::peek32("evg0", 0x008), 0x4u);
@@ -66,15 +64,15 @@ TEST_F(Generator, SequencePlaysAtItsTimestampsUntilCodeZero) {
   } entries[] = {{0, 0x01}, {10, 0x02}, {10, 0x03}, {250, 0x04}, {400, 0}, {500, 0x05}};
   for (int p = 0; p < 6; ++p) EvgSetSeqRamEvent(eg, 1, p, entries[p].ts, entries[p].code);
   EvgSeqRamControl(eg, 1, 1, 0, 0, 0, -1);
-  EXPECT_EQ(seq_control(1), seq::ENA);  // SEQEN acted and reads back 0
+  EXPECT_EQ(seq_control(1), EVG_SEQRAMCONTROL_ENA);  // SEQEN acted and reads back 0
   sim::advance(1000);
   const std::uint64_t start = sim::now();
   EvgSeqRamSWTrig(eg, 1);
-  EXPECT_EQ(seq_control(1), seq::ENA | seq::RUN);  // SWTRIG reads back 0
+  EXPECT_EQ(seq_control(1), EVG_SEQRAMCONTROL_ENA | EVG_SEQRAMCONTROL_RUN);  // SWTRIG reads back 0
   sim::advance(399);
-  EXPECT_TRUE(seq_control(1) & seq::RUN);
+  EXPECT_TRUE(seq_control(1) & EVG_SEQRAMCONTROL_RUN);
   sim::advance(1);
-  EXPECT_EQ(seq_control(1), seq::ENA);  // ended at the code-0 entry's time
+  EXPECT_EQ(seq_control(1), EVG_SEQRAMCONTROL_ENA);  // ended at the code-0 entry's time
   sim::advance(10000);
   EXPECT_EQ(received(),
             (std::vector<Arrival>{{1, start}, {2, start + 10}, {3, start + 10}, {4, start + 250}}));
@@ -91,9 +89,9 @@ TEST_F(Generator, RecycleSingleResetAndDisable) {
   EXPECT_EQ(received(),
             (std::vector<Arrival>{
                 {0x21, start + 5}, {0x21, start + 105}, {0x21, start + 205}, {0x21, start + 305}}));
-  EXPECT_TRUE(seq_control(0) & seq::RUN);
+  EXPECT_TRUE(seq_control(0) & EVG_SEQRAMCONTROL_RUN);
   EvgSeqRamControl(eg, 0, 2, 2, 2, 1, -1);  // reset: the run stops, ENA stays
-  EXPECT_EQ(seq_control(0), seq::ENA | seq::RECYCLE);
+  EXPECT_EQ(seq_control(0), EVG_SEQRAMCONTROL_ENA | EVG_SEQRAMCONTROL_RECYCLE);
   sim::advance(1000);
   EXPECT_TRUE(received().empty());
 
@@ -101,7 +99,7 @@ TEST_F(Generator, RecycleSingleResetAndDisable) {
   EvgSeqRamSWTrig(eg, 0);
   sim::advance(1000);
   EXPECT_EQ(received().size(), 1u);
-  EXPECT_EQ(seq_control(0), seq::SINGLE | seq::RECYCLE | 7u);
+  EXPECT_EQ(seq_control(0), EVG_SEQRAMCONTROL_SINGLE | EVG_SEQRAMCONTROL_RECYCLE | 7u);
   EvgSeqRamSWTrig(eg, 0);  // disabled: no run
   sim::advance(1000);
   EXPECT_TRUE(received().empty());
@@ -109,7 +107,7 @@ TEST_F(Generator, RecycleSingleResetAndDisable) {
   EvgSeqRamControl(eg, 0, 1, 0, 0, 0, -1);
   EvgSeqRamSWTrig(eg, 0);
   EvgSeqRamControl(eg, 0, 0, -1, -1, 0, -1);  // disable stops a run
-  EXPECT_EQ(seq_control(0) & (seq::RUN | seq::ENA), 0u);
+  EXPECT_EQ(seq_control(0) & (EVG_SEQRAMCONTROL_RUN | EVG_SEQRAMCONTROL_ENA), 0u);
   sim::advance(1000);
   EXPECT_TRUE(received().empty());
 }
@@ -117,11 +115,11 @@ TEST_F(Generator, RecycleSingleResetAndDisable) {
 TEST_F(Generator, EmptySequenceIsNotRecycled) {
   EvgSeqRamControl(eg, 0, 1, 0, 1, 0, -1);  // RAM 0 all zero: the run ends as it starts
   EvgSeqRamSWTrig(eg, 0);
-  EXPECT_EQ(seq_control(0), seq::ENA | seq::RECYCLE);
+  EXPECT_EQ(seq_control(0), EVG_SEQRAMCONTROL_ENA | EVG_SEQRAMCONTROL_RECYCLE);
   EvgSetSeqRamEvent(eg, 0, 0, 3, 0);  // an empty run of 3 ticks recycles
   EvgSeqRamSWTrig(eg, 0);
   sim::advance(3000);
-  EXPECT_TRUE(seq_control(0) & seq::RUN);
+  EXPECT_TRUE(seq_control(0) & EVG_SEQRAMCONTROL_RUN);
 }
 
 TEST_F(Generator, EvanRecordsWhatTheGeneratorSends) {
@@ -129,7 +127,7 @@ TEST_F(Generator, EvanRecordsWhatTheGeneratorSends) {
   EvgEvanEnable(eg, 1);
   sim::advance(7);
   EvgEvanResetCount(eg);
-  EXPECT_EQ(sim::peek32("evg0", 0x60) & evan::EVANRSTCNT, 0u);
+  EXPECT_EQ(sim::peek32("evg0", 0x60) & EVG_EVANCONTROL_EVANRSTCNT, 0u);
   sim::advance(0x10);
   EvgSendSWEvent(eg, 0x31);
   sim::advance(0x123456789);  // beyond 32 bits of ticks
@@ -150,8 +148,9 @@ TEST_F(Generator, EvanRecordsWhatTheGeneratorSends) {
   EXPECT_EQ(EvgEvanGetEvent(eg, &ev), -1);
   EvgEvanEnable(eg, 1);
   for (std::size_t i = 0; i < sim::EVAN_DEPTH + 5; ++i) EvgSendSWEvent(eg, 0x34);
+  EXPECT_EQ(sim::evan_dropped(), 5u);
   EvgEvanReset(eg);  // empties the queue
-  EXPECT_EQ(sim::peek32("evg0", 0x60) & evan::EVANRST, 0u);
+  EXPECT_EQ(sim::peek32("evg0", 0x60) & EVG_EVANCONTROL_EVANRST, 0u);
   EXPECT_EQ(EvgEvanGetEvent(eg, &ev), -1);
 }
 
@@ -169,21 +168,24 @@ TEST_F(Generator, DataBufferReachesEveryReceiverInReception) {
   ASSERT_EQ(EvgSendDBuf(eg, data.data(), 2048), 2048);
   EXPECT_EQ(EvgGetDBufStatus(eg) & tx::TXREADY, 0);  // the transfer runs
   EXPECT_EQ(EvgSendDBuf(eg, data.data(), 4), -1);
-  EXPECT_EQ(EvrGetDBufStatus(ers[0]) & rx::RXSTOP, 0);
+  EXPECT_EQ(EvrGetDBufStatus(ers[0]) & EVR_DATABUFCONTROL_RXSTOP, 0);
   sim::advance(2048);
   EXPECT_NE(EvgGetDBufStatus(eg) & tx::TXREADY, 0);
   EXPECT_EQ(EvgGetDBufStatus(eg) & tx::TXTRIG, 0);
-  EXPECT_EQ(EvrGetDBufStatus(ers[0]), static_cast<int>(0x800 | rx::RXMODE | rx::RXSTOP));
-  EXPECT_TRUE(sim::peek32("evr0", 0x008) & zelt::evr::irq::DBUF);
+  EXPECT_EQ(EvrGetDBufStatus(ers[0]),
+            static_cast<int>(0x800 | EVR_DATABUFCONTROL_RXMODE | EVR_DATABUFCONTROL_RXSTOP));
+  EXPECT_TRUE(sim::peek32("evr0", 0x008) & EVR_IRQFLAG_DBUF);
   std::vector<char> got(2048);
   EXPECT_EQ(EvrGetDBuf(ers[0], got.data(), 2048), 2048);
   EXPECT_EQ(got, data);
-  EXPECT_EQ(EvrGetDBufStatus(ers[1]), static_cast<int>(rx::RXMODE));  // not receiving
+  EXPECT_EQ(EvrGetDBufStatus(ers[1]),
+            static_cast<int>(EVR_DATABUFCONTROL_RXMODE));  // not receiving
   EXPECT_EQ(EvrGetDBuf(ers[1], got.data(), 2048), -1);
 
   sim::set_rx_error(0, true);
   EvrReceiveDBuf(ers[0], 1);
-  EXPECT_EQ(EvrGetDBufStatus(ers[0]), static_cast<int>(rx::RXMODE | rx::RXENA));
+  EXPECT_EQ(EvrGetDBufStatus(ers[0]),
+            static_cast<int>(EVR_DATABUFCONTROL_RXMODE | EVR_DATABUFCONTROL_RXENA));
   ASSERT_EQ(EvgSendDBuf(eg, data.data() + 8, 16), 16);
   sim::advance(16);
   std::fill(got.begin(), got.end(), 0);
@@ -195,12 +197,14 @@ TEST_F(Generator, StoppedReceptionAndTheReceiversOwnSend) {
   EvrSetDBufMode(er, 1);
   EvrReceiveDBuf(er, 1);
   EvrReceiveDBuf(er, 0);
-  EXPECT_EQ(EvrGetDBufStatus(er), static_cast<int>(rx::RXMODE | rx::RXSTOP));
+  EXPECT_EQ(EvrGetDBufStatus(er),
+            static_cast<int>(EVR_DATABUFCONTROL_RXMODE | EVR_DATABUFCONTROL_RXSTOP));
   EvgSetDBufMode(eg, 1);
   const char data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   EvgSendDBuf(eg, data, 8);
   sim::advance(100);
-  EXPECT_EQ(EvrGetDBufStatus(er), static_cast<int>(rx::RXMODE | rx::RXSTOP));  // size 0
+  EXPECT_EQ(EvrGetDBufStatus(er),
+            static_cast<int>(EVR_DATABUFCONTROL_RXMODE | EVR_DATABUFCONTROL_RXSTOP));  // size 0
 
   EvrSetTxDBufMode(er, 1);
   ASSERT_EQ(EvrSendTxDBuf(er, data, 8), 8);

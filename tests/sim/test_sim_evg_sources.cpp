@@ -4,14 +4,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "evg_bits.h"
+#include "egbits.h"
 #include "fifo_arrivals.h"
 #include "sim_fixture.h"
 
 namespace {
 
 namespace sim = zelt::sim;
-using namespace zelt::evg;
 
 constexpr std::uint32_t kControl = 0x0004;
 constexpr std::uint32_t mxc_control(int n) { return 0x0180 + 8 * n; }
@@ -30,7 +29,7 @@ class Sources : public simt::Boards {
   void triggers_on() {
     for (int n = 0; n < 8; ++n) EvgSetTriggerEvent(eg, n, 0x40 + n, 1);
   }
-  bool state(int mxc) { return sim::peek32("evg0", mxc_control(mxc)) & mxc::STATE; }
+  bool state(int mxc) { return sim::peek32("evg0", mxc_control(mxc)) & EVG_MXCCONTROL_STATE; }
 };
 
 }  // namespace
@@ -84,7 +83,7 @@ TEST_F(Sources, MxcSyncRestartsEveryCounter) {
   sim::advance(40);
   const std::uint64_t s = sim::now();
   EvgSyncMxc(eg);
-  EXPECT_EQ(sim::peek32("evg0", kControl), ctrl::MASTEREN);  // MXCSYNC reads back 0
+  EXPECT_EQ(sim::peek32("evg0", kControl), EVG_CONTROL_MASTEREN);  // MXCSYNC reads back 0
   sim::advance(250);
   EXPECT_EQ(received(), (std::vector<Arrival>{
                             {0x41, s + 100}, {0x42, s + 100}, {0x41, s + 200}, {0x42, s + 200}}));
@@ -138,7 +137,7 @@ TEST_F(Sources, AcInputSynchronisedWithMxc7) {
 TEST_F(Sources, UniversalInputsFireOnTheRisingEdgeAndDriveTheDBus) {
   triggers_on();
   ASSERT_EQ(EvgSetUnivinMap(eg, 3, 4, 6), 0);
-  EvgSetDBusMap(eg, 6, dbus::EXT);
+  EvgSetDBusMap(eg, 6, EVG_DBUSSOURCE_EXT);
   const std::uint64_t t = sim::now();
   EXPECT_EQ(sim::dbus_level(6), 0);
   sim::set_input("evg0", 'U', 3, 1);
@@ -152,10 +151,10 @@ TEST_F(Sources, UniversalInputsFireOnTheRisingEdgeAndDriveTheDBus) {
   sim::pulse_input("evg0", 'U', 16);  // no such input
   EXPECT_EQ(received(), (std::vector<Arrival>{{0x44, t}, {0x44, t + 10}}));
 
-  EvgSetDBusMap(eg, 6, dbus::OFF);
+  EvgSetDBusMap(eg, 6, EVG_DBUSSOURCE_OFF);
   sim::set_input("evg0", 'U', 3, 1);
   EXPECT_EQ(sim::dbus_level(6), 0);
-  EvgSetDBusMap(eg, 2, dbus::MXC);  // bus bit 2 follows counter 2
+  EvgSetDBusMap(eg, 2, EVG_DBUSSOURCE_MXC);  // bus bit 2 follows counter 2
   EvgSetMXCPrescaler(eg, 2, 2);
   EXPECT_EQ(sim::dbus_level(2), 1);
   sim::advance(1);

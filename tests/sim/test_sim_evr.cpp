@@ -3,13 +3,12 @@
 // and the generator's events see them.
 #include <cstdint>
 
-#include "evr_bits.h"
+#include "erbits.h"
 #include "sim_fixture.h"
 
 namespace {
 
 namespace sim = zelt::sim;
-using namespace zelt::evr;
 
 constexpr std::uint64_t kSecond = sim::TICKS_PER_SECOND;
 
@@ -18,7 +17,9 @@ class Receiver : public simt::Boards {
   std::uint32_t flags() { return sim::peek32("evr0", 0x008); }
   std::uint32_t status() { return sim::peek32("evr0", 0x000); }
   std::uint32_t control() { return sim::peek32("evr0", 0x004); }
-  bool out(int pulse) { return sim::peek32("evr0", 0x200 + 16 * pulse) & pulse::OUTSTATE; }
+  bool out(int pulse) {
+    return sim::peek32("evr0", 0x200 + 16 * pulse) & EVR_PULSECONTROL_OUTSTATE;
+  }
 
   // Code saved to the FIFO and latched; FIFO started.
   void save(int code) {
@@ -37,52 +38,54 @@ class Receiver : public simt::Boards {
 }  // namespace
 
 TEST_F(Receiver, FlagsClearOnlyWhereOneIsWritten) {
-  EXPECT_EQ(flags(), irq::VIO);  // as before a link locks
-  sim::set_irq_flag("evr0", irq::DBUF | irq::PULSE | irq::HB | irq::FF);
+  EXPECT_EQ(flags(), EVR_IRQFLAG_VIO);  // as before a link locks
+  sim::set_irq_flag("evr0", EVR_IRQFLAG_DBUF | EVR_IRQFLAG_PULSE | EVR_IRQFLAG_HB | EVR_IRQFLAG_FF);
   const struct {
     std::uint32_t write, left;
   } steps[] = {
-      {0x00000000, 0x37},        {irq::VIO, 0x36},
-      {irq::VIO, 0x36},  // clearing a clear flag changes nothing
-      {irq::HB | irq::FF, 0x30}, {0xFFFFFFFF, 0x00},
+      {0x00000000, 0x37},
+      {EVR_IRQFLAG_VIO, 0x36},
+      {EVR_IRQFLAG_VIO, 0x36},  // clearing a clear flag changes nothing
+      {EVR_IRQFLAG_HB | EVR_IRQFLAG_FF, 0x30},
+      {0xFFFFFFFF, 0x00},
   };
   for (const auto &s : steps) {
     EvrClearIrqFlags(er, static_cast<int>(s.write));
     EXPECT_EQ(flags(), s.left) << std::hex << s.write;
   }
   // A narrower write clears only within the bytes it covers.
-  sim::set_irq_flag("evr0", irq::VIO | irq::FF);
+  sim::set_irq_flag("evr0", EVR_IRQFLAG_VIO | EVR_IRQFLAG_FF);
   reinterpret_cast<volatile std::uint8_t *>(er)[0x0A] = 0xFF;
-  EXPECT_EQ(flags(), irq::VIO | irq::FF);
+  EXPECT_EQ(flags(), EVR_IRQFLAG_VIO | EVR_IRQFLAG_FF);
   reinterpret_cast<volatile std::uint8_t *>(er)[0x0B] = 0x01;
-  EXPECT_EQ(flags(), irq::FF);
+  EXPECT_EQ(flags(), EVR_IRQFLAG_FF);
 }
 
 TEST_F(Receiver, EventFlagFollowsTheFifoAndIrqenTheMasterEnable) {
   link_up();
   save(0x21);
   EvgSendSWEvent(eg, 0x21);
-  EXPECT_TRUE(flags() & irq::EVENT);
-  EvrClearIrqFlags(er, irq::EVENT | irq::IRQEN);  // neither is the writer's to clear
-  EXPECT_TRUE(flags() & irq::EVENT);
+  EXPECT_TRUE(flags() & EVR_IRQFLAG_EVENT);
+  EvrClearIrqFlags(er, EVR_IRQFLAG_EVENT | EVR_IRQFLAG_IRQEN);  // neither is the writer's to clear
+  EXPECT_TRUE(flags() & EVR_IRQFLAG_EVENT);
   EXPECT_EQ(drain().size(), 1u);
-  EXPECT_FALSE(flags() & irq::EVENT);
-  EvrIrqEnable(er, static_cast<int>(sim::IRQ_MASTER_ENABLE | irq::EVENT));
-  EXPECT_TRUE(flags() & irq::IRQEN);
-  EvrIrqEnable(er, irq::EVENT);
-  EXPECT_FALSE(flags() & irq::IRQEN);
+  EXPECT_FALSE(flags() & EVR_IRQFLAG_EVENT);
+  EvrIrqEnable(er, static_cast<int>(EVR_IRQENABLE_IRQEN | EVR_IRQENABLE_EVENT));
+  EXPECT_TRUE(flags() & EVR_IRQFLAG_IRQEN);
+  EvrIrqEnable(er, EVR_IRQFLAG_EVENT);
+  EXPECT_FALSE(flags() & EVR_IRQFLAG_IRQEN);
 }
 
 TEST_F(Receiver, FifoActionBitsActAndReadBackZero) {
-  EXPECT_TRUE(status() & status::FIFOSTOP);  // stopped at power-on
+  EXPECT_TRUE(status() & EVR_STATUS_FIFOSTOP);  // stopped at power-on
   EXPECT_EQ(EvrEnableFIFO(er, 1), 0);
-  EXPECT_EQ(control() & (ctrl::FIFOEN | ctrl::FIFODIS | ctrl::FIFORST), 0u);
-  EXPECT_EQ(EvrEnableFIFO(er, 0), static_cast<int>(status::FIFOSTOP));
-  EXPECT_EQ(control() & ctrl::FIFODIS, 0u);
-  EXPECT_EQ(EvrGetFIFOState(er), static_cast<int>(status::FIFOSTOP));
-  EXPECT_EQ(EvrClearFIFO(er) & ctrl::FIFORST, 0);
+  EXPECT_EQ(control() & (EVR_CONTROL_FIFOEN | EVR_CONTROL_FIFODIS | EVR_CONTROL_FIFORST), 0u);
+  EXPECT_EQ(EvrEnableFIFO(er, 0), static_cast<int>(EVR_STATUS_FIFOSTOP));
+  EXPECT_EQ(control() & EVR_CONTROL_FIFODIS, 0u);
+  EXPECT_EQ(EvrGetFIFOState(er), static_cast<int>(EVR_STATUS_FIFOSTOP));
+  EXPECT_EQ(EvrClearFIFO(er) & EVR_CONTROL_FIFORST, 0);
   EvrEnableFIFOStopEvent(er, 1);
-  EXPECT_TRUE(control() & ctrl::FIFOSTOPEN);  // a setting, not an action
+  EXPECT_TRUE(control() & EVR_CONTROL_FIFOSTOPEN);  // a setting, not an action
 }
 
 TEST_F(Receiver, GeneratorEventActsThroughTheMappingRam) {
@@ -168,15 +171,16 @@ TEST_F(Receiver, FullFifoSetsFFAndKeepsTheOldest) {
   for (std::size_t i = 0; i <= sim::FIFO_DEPTH; ++i) {
     EvgSendSWEvent(eg, 0x42);
     sim::advance(1);
-    EXPECT_EQ((flags() & irq::FF) != 0, i == sim::FIFO_DEPTH) << i;
+    EXPECT_EQ((flags() & EVR_IRQFLAG_FF) != 0, i == sim::FIFO_DEPTH) << i;
   }
+  EXPECT_EQ(sim::fifo_dropped(0), 1u);  // the one that found it full
   const std::vector<FIFOEvent> got = drain();
   ASSERT_EQ(got.size(), sim::FIFO_DEPTH);
   for (std::size_t i = 1; i < got.size(); ++i)
     EXPECT_EQ(got[i].TimestampLow, got[0].TimestampLow + i);
-  EXPECT_TRUE(flags() & irq::FF);  // until cleared
-  EvrClearIrqFlags(er, irq::FF);
-  EXPECT_FALSE(flags() & irq::FF);
+  EXPECT_TRUE(flags() & EVR_IRQFLAG_FF);  // until cleared
+  EvrClearIrqFlags(er, EVR_IRQFLAG_FF);
+  EXPECT_FALSE(flags() & EVR_IRQFLAG_FF);
 }
 
 TEST_F(Receiver, FifoResetStopAndStopEvent) {
@@ -191,7 +195,7 @@ TEST_F(Receiver, FifoResetStopAndStopEvent) {
   EvrEnableFIFOStopEvent(er, 1);
   EvgSendSWEvent(eg, 0x51);  // saved, then the FIFO stops
   EvgSendSWEvent(eg, 0x50);
-  EXPECT_EQ(EvrGetFIFOState(er), static_cast<int>(status::FIFOSTOP));
+  EXPECT_EQ(EvrGetFIFOState(er), static_cast<int>(EVR_STATUS_FIFOSTOP));
   const std::vector<FIFOEvent> got = drain();  // read while stopped
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[1].EventCode, 0x51u);
@@ -213,7 +217,7 @@ TEST_F(Receiver, FifoReadPresentsTheRecordsTimeAfterTheCode) {
   EXPECT_EQ(sim::peek32("evr0", base + 4), 5u);
   EXPECT_EQ(er->FIFOEvent, __builtin_bswap32(0x60));
   EXPECT_EQ(sim::peek32("evr0", base + 4), 10u);
-  EXPECT_FALSE(flags() & irq::EVENT);
+  EXPECT_FALSE(flags() & EVR_IRQFLAG_EVENT);
   EXPECT_EQ(er->FIFOEvent, __builtin_bswap32(0x60));  // empty: the last code stays
   EXPECT_EQ(sim::peek32("evr0", base + 4), 10u);
 }
@@ -235,7 +239,7 @@ TEST_F(Receiver, CountersRunWithTheDividerAndRestartEachSecond) {
   EXPECT_EQ(EvrGetSecondsCounter(er), 3601);
 
   link_up();
-  sim::poke32("evr0", 0x4000 + 0x10 * 0x7B, intev::RESTS);
+  sim::poke32("evr0", 0x4000 + 0x10 * 0x7B, EVR_INTEVENT_RESTS);
   sim::advance(50);
   EvgSendSWEvent(eg, 0x7B);
   sim::advance(3);
@@ -280,8 +284,8 @@ TEST_F(Receiver, PulseTimingSetClearAndPolarity) {
   EXPECT_FALSE(out(3));
   EXPECT_EQ(sim::output_level(0, 'U', 0), 0);
   EXPECT_EQ(sim::output_level(0, 'T', 64), -1);
-  er->Pulse[3].Control =
-      __builtin_bswap32(pulse::OUTSTATE | pulse::ENA);  // OUTSTATE is the board's
+  er->Pulse[3].Control = __builtin_bswap32(EVR_PULSECONTROL_OUTSTATE |
+                                           EVR_PULSECONTROL_ENA);  // OUTSTATE is the board's
   EXPECT_FALSE(out(3));
 }
 
@@ -296,11 +300,11 @@ TEST_F(Receiver, PrescaledPulsesAndThePulseFlag) {
   EvrSetPulseIrqMap(er, 1 << 7);
   EvgSendSWEvent(eg, 0x05);
   sim::advance(11);
-  EXPECT_FALSE(flags() & irq::PULSE);
+  EXPECT_FALSE(flags() & EVR_IRQFLAG_PULSE);
   sim::advance(1);
   EXPECT_TRUE(out(7));
   EXPECT_FALSE(out(8));
-  EXPECT_TRUE(flags() & irq::PULSE);
+  EXPECT_TRUE(flags() & EVR_IRQFLAG_PULSE);
   sim::advance(7);
   EXPECT_TRUE(out(7));
   sim::advance(1);
@@ -318,7 +322,7 @@ TEST_F(Receiver, PrescaledPulsesAndThePulseFlag) {
 TEST_F(Receiver, ViolationAndVersionAreTheBoards) {
   EXPECT_EQ(EvrGetViolation(er, 1), 1);
   EXPECT_EQ(EvrGetViolation(er, 0), 0);
-  sim::set_irq_flag("evr0", irq::VIO);
+  sim::set_irq_flag("evr0", EVR_IRQFLAG_VIO);
   EXPECT_EQ(EvrGetViolation(er, 0), 1);
   EXPECT_EQ(EvrGetFormFactor(er), 1);
   er->FPGAVersion = 0;

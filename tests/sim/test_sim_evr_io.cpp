@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "evg_bits.h"
+#include "egbits.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -75,7 +75,7 @@ TEST_F(Io, BackEventGoesUpstreamAndTheGeneratorSendsItOn) {
 }
 
 TEST_F(Io, BackDBusBitsDriveTheGeneratorsForwardedBits) {
-  for (int b = 0; b < 8; ++b) EvgSetDBusMap(eg, b, zelt::evg::dbus::FWD);
+  for (int b = 0; b < 8; ++b) EvgSetDBusMap(eg, b, EVG_DBUSSOURCE_FWD);
   ASSERT_EQ(EvrSetBackDBus(ers[0], 2, 0x81), 0);
   ASSERT_EQ(EvrSetBackDBus(ers[1], 9, 0x02), 0);
   const auto levels = [] {

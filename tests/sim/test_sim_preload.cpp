@@ -17,7 +17,7 @@ extern char **environ;
 namespace {
 
 struct Outcome {
-  std::string out;
+  std::string out, err;
   int status = -1;
 };
 
@@ -25,7 +25,8 @@ struct Outcome {
 // the extra environment.
 Outcome run(const std::vector<std::string> &args, const std::vector<std::string> &env,
             const char *program = PRELOAD_DEMO) {
-  std::vector<std::string> vars = {std::string("LD_PRELOAD=") + ZELT_SIM_LIB};
+  std::vector<std::string> vars = {std::string("LD_PRELOAD=") + ZELT_SIM_LIB,
+                                   "ZELT_SIM_SYSTEM=private"};
   for (char **e = environ; *e; ++e)
     if (std::strncmp(*e, "LD_PRELOAD=", 11) != 0 && std::strncmp(*e, "ZELT_SIM_", 9) != 0)
       vars.push_back(*e);
@@ -37,24 +38,29 @@ Outcome run(const std::vector<std::string> &args, const std::vector<std::string>
   for (auto &s : a) argv.push_back(s.data());
   argv.push_back(nullptr);
 
-  int fds[2];
+  int fds[2], errs[2];
   Outcome r;
-  if (pipe(fds) != 0) return r;
+  if (pipe(fds) != 0 || pipe(errs) != 0) return r;
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_adddup2(&fa, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&fa, errs[1], STDERR_FILENO);
   posix_spawn_file_actions_addclose(&fa, fds[0]);
+  posix_spawn_file_actions_addclose(&fa, errs[0]);
   pid_t pid;
   const int err = posix_spawn(&pid, program, &fa, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&fa);
   close(fds[1]);
+  close(errs[1]);
   if (err == 0) {
     char buf[4096];
     ssize_t n;
     while ((n = read(fds[0], buf, sizeof buf)) > 0) r.out.append(buf, static_cast<std::size_t>(n));
+    while ((n = read(errs[0], buf, sizeof buf)) > 0) r.err.append(buf, static_cast<std::size_t>(n));
     waitpid(pid, &r.status, 0);
   }
   close(fds[0]);
+  close(errs[0]);
   return r;
 }
 
@@ -107,6 +113,15 @@ TEST(Preload, StatusRoundTripPrintsAndTracesEveryAccess) {
   unlink(trace);
 }
 
+// A trace that cannot be written is said once; the program runs on.
+TEST(Preload, AnUnwritableTraceFileIsSaidOnce) {
+  const Outcome r = run({}, {"ZELT_SIM_TRACE=/nonexistent-folder/trace"});
+  EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.out;
+  EXPECT_EQ(r.err,
+            "zelt-sim: cannot write the trace to /nonexistent-folder/trace: No such file or "
+            "directory\n");
+}
+
 TEST(Preload, TraceIsWrittenAtExitWithBoardsStillOpen) {
   char trace[] = "/tmp/zelt-sim-traceXXXXXX";
   const int fd = mkstemp(trace);
@@ -122,10 +137,16 @@ TEST(Preload, ReceiversComeFromTheEnvironment) {
     const char *receivers;  // nullptr: not set
     const char *path;
     const char *answer;
+    const char *warning;  // on standard error
   } cases[] = {
-      {nullptr, "/dev/zelt-sim/evr0", "ok"},    {nullptr, "/dev/zelt-sim/evr1", "failed"},
-      {"3", "/dev/zelt-sim/evr2", "ok"},        {"3", "/dev/zelt-sim/evr3", "failed"},
-      {"junk", "/dev/zelt-sim/evr1", "failed"},
+      {nullptr, "/dev/zelt-sim/evr0", "ok", ""},
+      {nullptr, "/dev/zelt-sim/evr1", "failed", ""},
+      {"3", "/dev/zelt-sim/evr2", "ok", ""},
+      {"3", "/dev/zelt-sim/evr3", "failed", ""},
+      {"junk", "/dev/zelt-sim/evr1", "failed",
+       "zelt-sim: ZELT_SIM_RECEIVERS must be 1..64, got 'junk': using 1\n"},
+      {"65", "/dev/zelt-sim/evr0", "ok",
+       "zelt-sim: ZELT_SIM_RECEIVERS must be 1..64, got '65': using 1\n"},
   };
   for (const auto &c : cases) {
     std::vector<std::string> env;
@@ -133,6 +154,7 @@ TEST(Preload, ReceiversComeFromTheEnvironment) {
     const Outcome r = run({"open", c.path}, env);
     EXPECT_EQ(r.out, std::string("open ") + c.path + ": " + c.answer + "\n")
         << (c.receivers ? c.receivers : "default");
+    EXPECT_EQ(r.err, c.warning);
   }
 }
 

@@ -16,7 +16,7 @@
 #include <optional>
 #include <thread>
 
-#include "evr_bits.h"
+#include "erbits.h"
 #include "fault_on_purpose.h"
 #include "sim_fixture.h"
 
@@ -95,7 +95,7 @@ TEST_F(Signals, SigioHandlerDrainsTheFifoWhileTheMainThreadHammersTheBoard) {
   link_up();
   EvrSetFIFOEvent(er, 0, 0x7D, 1);
   EvrEnableFIFO(er, 1);
-  EvrIrqEnable(er, static_cast<int>(sim::IRQ_MASTER_ENABLE | zelt::evr::irq::EVENT));
+  EvrIrqEnable(er, static_cast<int>(EVR_IRQENABLE_IRQEN | EVR_IRQENABLE_EVENT));
   testing::internal::CaptureStdout();
   EvrIrqAssignHandler(er, board_fd, drain);
   testing::internal::GetCapturedStdout();

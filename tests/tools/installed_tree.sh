@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the build into a fresh prefix and uses it as a user would: a C
-# program built with pkg-config, a CMake project with find_package(zelt), and
-# the installed tools, which find the library on their own.
+# program built with pkg-config, a CMake project with find_package(zelt), the
+# installed tools, which find the library on their own, and the Python
+# package with nothing but its folder on the Python path.
 set -eu
 build=$1 consumer=$2 cc=$3 cmake=$4
 tmp=$(mktemp -d /tmp/zelt-install-XXXXXX)
@@ -35,5 +36,24 @@ done
 if [ -f "$lib/libzelt-sim.so" ]; then
   env -u LD_LIBRARY_PATH LD_PRELOAD="$lib/libzelt-sim.so" "$prefix/bin/zelt-evr" /dev/zelt-sim/evr0 \
     enable on + enable | grep -qx on
+fi
+init=$(find "$prefix" -path '*/zelt/__init__.py')
+if [ -n "$init" ]; then
+  export PYTHONPATH="${init%/zelt/__init__.py}"
+  env -u LD_LIBRARY_PATH LD_PRELOAD= python3 -m zelt | grep -q "library $lib/libzelt.so.1"
+  if [ -f "$lib/libzelt-sim.so" ]; then
+    got=$(env -u LD_LIBRARY_PATH LD_PRELOAD="$lib/libzelt-sim.so" python3 -c '
+import zelt
+with zelt.Generator("/dev/zelt-sim/evg0") as g, zelt.Receiver("/dev/zelt-sim/evr0") as r:
+    r.enable(True); g.enable(True); r.set_fifo_event(0, 0x7D, True); r.map_ram_enable(0, True)
+    r.enable_fifo(True); g.sw_event_enable(True); g.send_sw_event(0x7D)
+    print(hex(next(r.events(timeout=1.0)).code))
+    try:
+        r.set_fifo_event(2, 0x7D, True)
+    except ValueError as e:
+        print(e)
+')
+    [ "$got" = "$(printf '0x7d\nram must be 0..1, not 2')" ] || { echo "python: $got"; exit 1; }
+  fi
 fi
 echo "installed tree: ok"

@@ -6,13 +6,15 @@
 #ifndef ZELT_SIM_EVG_DBUS_H
 #define ZELT_SIM_EVG_DBUS_H
 
+#include "egbits.h"
+
 namespace zelt::sim {
 
 class Evg;
 
 class EvgDbus {
  public:
-  static constexpr int BITS = 8;
+  static constexpr int BITS = EVG_DBUS_BITS;
 
   explicit EvgDbus(Evg &evg) : evg_(evg) {}
 

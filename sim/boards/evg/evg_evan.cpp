@@ -2,25 +2,25 @@
 
 #include "boards/evg/evg_model.h"
 #include "boards/layout.h"
-#include "evg_bits.h"
 
 namespace zelt::sim {
 
 namespace off = layout::evg;
-using namespace zelt::evg;
 
-EvgEvan::EvgEvan(Evg &evg) : evg_(evg) {
+EvgEvan::EvgEvan(Evg &evg, State &state) : evg_(evg), state_(state) {
   RegisterFile &r = evg.regs;
+  // EVANRST shows whether a record waits; written as 1 it empties the queue.
+  r.declare(off::EvanControl,
+            {.read_only = EVG_EVANCONTROL_EVANRST, .action = EVG_EVANCONTROL_EVANRSTCNT});
   r.on_write(off::EvanControl,
-             [this, &r](std::uint32_t o, std::uint32_t, std::uint32_t value, std::uint32_t mask) {
+             [this](std::uint32_t, std::uint32_t, std::uint32_t value, std::uint32_t mask) {
                const std::uint32_t act = value & mask;
-               r.clear_bits(o, evan::EVANRSTCNT);
-               if (act & evan::EVANRST) queue_.clear();
-               if (act & evan::EVANRSTCNT) count_start_ = evg_.sys.now();
+               if (act & EVG_EVANCONTROL_EVANRST) state_.queue.clear();
+               if (act & EVG_EVANCONTROL_EVANRSTCNT) state_.count_start = evg_.sys.now();
                show_available();
              });
   const auto head = [this](std::uint32_t held, auto field) {
-    return queue_.size() ? field(queue_.front()) : held;
+    return state_.queue.size() ? field(state_.queue.front()) : held;
   };
   r.on_read(off::EvanCode, [head](std::uint32_t, std::uint32_t held) {
     return head(held, [](const Record &rec) { return rec.code; });
@@ -35,22 +35,23 @@ EvgEvan::EvgEvan(Evg &evg) : evg_(evg) {
 }
 
 void EvgEvan::show_available() {
-  evg_.regs.put_bits(off::EvanControl, evan::EVANRST, queue_.size() > 0);
+  evg_.regs.put_bits(off::EvanControl, EVG_EVANCONTROL_EVANRST, state_.queue.size() > 0);
 }
 
 void EvgEvan::capture(std::uint8_t code) {
-  if (!(evg_.regs.get32(off::EvanControl) & evan::EVANENA)) return;
-  if (queue_.push({code, evg_.sys.now() - count_start_})) show_available();
+  if (!(evg_.regs.get32(off::EvanControl) & EVG_EVANCONTROL_EVANENA)) return;
+  if (state_.queue.push({code, 0, evg_.sys.now() - state_.count_start})) show_available();
 }
 
 void EvgEvan::pop() {
-  if (!queue_.size()) return;
-  const Record &rec = queue_.front();
+  RecordQueue<Record, DEPTH> &q = state_.queue;
+  if (!q.size()) return;
+  const Record &rec = q.front();
   RegisterFile &r = evg_.regs;
   r.set32(off::EvanCode, rec.code);
   r.set32(off::EvanTimeH, static_cast<std::uint32_t>(rec.time >> 32));
   r.set32(off::EvanTimeL, static_cast<std::uint32_t>(rec.time));
-  queue_.pop();
+  q.pop();
   show_available();
 }
 

@@ -1,44 +1,46 @@
 #include "boards/evg/evg_model.h"
 
 #include "boards/layout.h"
-#include "evg_bits.h"
+#include "zelt_sim.h"
 
 namespace zelt::sim {
 
 namespace off = layout::evg;
-using namespace zelt::evg;
 
-Evg::Evg(System &s)
-    : Board(s, 0, layout::EVG_WINDOW),
-      seq0(*this, 0),
-      seq1(*this, 1),
-      evan(*this),
-      dbuf_tx(*this, off::DataBufControl, off::Databuf,
+Evg::Evg(System &s, EvgState &st)
+    : Board(s, 0, st.window, EVG_WINDOW_SIZE, st.inputs),
+      state(st),
+      seq0(*this, 0, st.seq[0]),
+      seq1(*this, 1, st.seq[1]),
+      evan(*this, st.evan),
+      dbuf_tx(*this, st.dbuf_tx, off::DataBufControl, off::Databuf,
               [&s](const std::uint8_t *data, std::size_t size) { s.distribute_dbuf(data, size); }),
       triggers(*this),
-      mxc(*this),
-      ac(*this),
+      mxc(*this, st.mxc),
+      ac(*this, st.ac),
       univin(*this),
       upstream(*this),
       dbus(*this) {
-  regs.set32(off::FPGAVersion, FPGA_VERSION);
-  regs.read_only(off::FPGAVersion, 0xFFFFFFFF);
-  // IrqFlag: set by the board (VIOFLAG at power-on, before a link locks),
-  // cleared by writing 1.
-  regs.set32(off::IrqFlag, irq::VIOFLAG);
-  regs.on_write(off::IrqFlag, [this](std::uint32_t o, std::uint32_t old, std::uint32_t value,
-                                     std::uint32_t mask) { regs.set32(o, old & ~(value & mask)); });
+  regs.declare(off::FPGAVersion, {.reset = FPGA_VERSION, .read_only = 0xFFFFFFFF});
+  // VIOFLAG is up until a link locks; a write of 1 clears a flag.
+  regs.declare(off::IrqFlag, {.reset = EVG_IRQFLAG_VIOFLAG, .w1c = 0xFFFFFFFF});
   // Software events: writing the code field sends the code while SWENA is set.
   regs.on_write(off::SWEvent,
                 [this](std::uint32_t o, std::uint32_t, std::uint32_t, std::uint32_t mask) {
                   const std::uint32_t w = regs.get32(o);
-                  if ((mask & swev::CODE) && (w & swev::SWENA))
-                    send(static_cast<std::uint8_t>(w & swev::CODE));
+                  if ((mask & EVG_SWEVENT_CODE) && (w & EVG_SWEVENT_SWENA))
+                    send(static_cast<std::uint8_t>(w & EVG_SWEVENT_CODE));
                 });
 }
 
+void Evg::power_on() {
+  Board::power_on();
+  ac.set_frequency(AC_DEFAULT_HZ);
+}
+
 void Evg::send(std::uint8_t code) {
-  if (code == 0 || !(regs.get32(off::Control) & ctrl::MASTEREN)) return;
+  if (code == 0 || !(regs.get32(off::Control) & EVG_CONTROL_MASTEREN)) return;
+  ++state.sent;
   evan.capture(code);
   sys.distribute(code);
 }

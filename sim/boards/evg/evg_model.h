@@ -20,11 +20,26 @@
 
 namespace zelt::sim {
 
+// Everything the generator holds, in the system's memory.
+struct EvgState {
+  alignas(4096) std::uint8_t window[EVG_WINDOW_SIZE];
+  BoardInputs inputs;
+  EvgSeqRam::State seq[EVG_SEQRAM_COUNT];
+  EvgEvan::State evan;
+  DbufTx::State dbuf_tx;
+  EvgMxc::State mxc;
+  EvgAc::State ac;
+  std::uint64_t sent;  // events sent
+};
+
 class Evg : public Board {
  public:
   static constexpr std::uint32_t FPGA_VERSION = 0x21000001;
+  static constexpr int TIMERS =
+      EVG_SEQRAM_COUNT * EvgSeqRam::TIMERS + DbufTx::TIMERS + EvgMxc::TIMERS + EvgAc::TIMERS;
 
-  explicit Evg(System &sys);
+  Evg(System &sys, EvgState &state);
+  void power_on() override;
 
   // Sends an event: only while MASTEREN is set, and code 0 is no event.
   // Evan records it; every receiver gets it at this tick.
@@ -32,6 +47,7 @@ class Evg : public Board {
 
   void raise_flags(std::uint32_t bits) override;
 
+  EvgState &state;
   EvgSeqRam seq0, seq1;
   EvgEvan evan;
   DbufTx dbuf_tx;

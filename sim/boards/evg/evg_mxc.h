@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "egbits.h"
 #include "host/clock.h"
 
 namespace zelt::sim {
@@ -23,27 +24,32 @@ class Evg;
 
 class EvgMxc {
  public:
-  static constexpr int COUNT = 16;
+  static constexpr int COUNT = EVG_MXC_COUNT;
+  static constexpr int TIMERS = COUNT;
 
-  explicit EvgMxc(Evg &evg);
+  struct Counter {
+    TimerState firing;
+    std::uint64_t start;
+  };
+  struct State {
+    Counter counters[COUNT];
+  };
+
+  EvgMxc(Evg &evg, State &state);
 
   bool state(int n) const;
   // The first tick at or after t at which counter n fires; none while stopped.
   std::optional<std::uint64_t> next_firing(int n, std::uint64_t t) const;
 
  private:
-  struct Counter {
-    Counter(EvgMxc &m, int n);
-    std::uint64_t start = 0;
-    Timer timer;
-  };
   std::uint32_t prescaler(int n) const;
   void restart(int n);
   void arm(int n);  // only a counter with a trigger map needs its firings run
   void fire(int n);
 
   Evg &evg_;
-  std::vector<std::unique_ptr<Counter>> counters_;
+  State &state_;
+  std::vector<std::unique_ptr<Timer>> timers_;
 };
 
 }  // namespace zelt::sim

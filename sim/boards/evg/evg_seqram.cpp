@@ -4,79 +4,83 @@
 
 #include "boards/evg/evg_model.h"
 #include "boards/layout.h"
-#include "evg_bits.h"
 
 namespace zelt::sim {
 
 namespace off = layout::evg;
-using namespace zelt::evg;
 
-EvgSeqRam::EvgSeqRam(Evg &evg, int ram)
-    : evg_(evg), ram_(ram), control_(off::SeqRamControl(ram)), next_([this] { play(); }) {
+EvgSeqRam::EvgSeqRam(Evg &evg, int ram, State &state)
+    : evg_(evg),
+      ram_(ram),
+      control_(off::SeqRamControl(ram)),
+      state_(state),
+      next_(evg.sys.clock, state.next, [this] { play(); }) {
   RegisterFile &r = evg.regs;
-  r.read_only(control_, seq::RUN | seq::ENA);
+  r.declare(control_, {.read_only = EVG_SEQRAMCONTROL_RUN | EVG_SEQRAMCONTROL_ENA,
+                       .action = EVG_SEQRAMCONTROL_SWTRIG | EVG_SEQRAMCONTROL_SEQRST |
+                                 EVG_SEQRAMCONTROL_SEQDIS | EVG_SEQRAMCONTROL_SEQEN});
   r.on_write(control_,
              [this, &r](std::uint32_t o, std::uint32_t, std::uint32_t value, std::uint32_t mask) {
                const std::uint32_t act = value & mask;
-               r.clear_bits(o, seq::SWTRIG | seq::SEQRST | seq::SEQDIS | seq::SEQEN);
-               if (act & seq::SEQRST) stop();
-               if (act & seq::SEQDIS) {
+               if (act & EVG_SEQRAMCONTROL_SEQRST) stop();
+               if (act & EVG_SEQRAMCONTROL_SEQDIS) {
                  stop();
-                 r.clear_bits(o, seq::ENA);
+                 r.clear_bits(o, EVG_SEQRAMCONTROL_ENA);
                }
-               if (act & seq::SEQEN) r.set_bits(o, seq::ENA);
-               if (act & seq::SWTRIG) trigger();
+               if (act & EVG_SEQRAMCONTROL_SEQEN) r.set_bits(o, EVG_SEQRAMCONTROL_ENA);
+               if (act & EVG_SEQRAMCONTROL_SWTRIG) trigger();
              });
 }
 
-bool EvgSeqRam::running() const { return evg_.regs.get32(control_) & seq::RUN; }
+bool EvgSeqRam::running() const { return evg_.regs.get32(control_) & EVG_SEQRAMCONTROL_RUN; }
 
 void EvgSeqRam::trigger() {
   RegisterFile &r = evg_.regs;
-  if (!(r.get32(control_) & seq::ENA) || running()) return;
-  r.set_bits(control_, seq::RUN);
-  start_ = evg_.sys.now();
-  pos_ = 0;
+  if (!(r.get32(control_) & EVG_SEQRAMCONTROL_ENA) || running()) return;
+  r.set_bits(control_, EVG_SEQRAMCONTROL_RUN);
+  state_.start = evg_.sys.now();
+  state_.pos = 0;
   play();
 }
 
 void EvgSeqRam::stop() {
   evg_.sys.clock.cancel(next_);
-  evg_.regs.clear_bits(control_, seq::RUN);
-  pos_ = 0;
+  evg_.regs.clear_bits(control_, EVG_SEQRAMCONTROL_RUN);
+  state_.pos = 0;
 }
 
 // Sends every entry that is due, then waits for the next one.
 void EvgSeqRam::play() {
   RegisterFile &r = evg_.regs;
   const std::uint64_t now = evg_.sys.now();
-  for (; pos_ < seq::ENTRIES; ++pos_) {
-    const std::uint64_t due = start_ + r.get32(off::SeqTimestamp(ram_, pos_));
+  for (; state_.pos < EVG_SEQRAM_ENTRIES; ++state_.pos) {
+    const int pos = static_cast<int>(state_.pos);
+    const std::uint64_t due = state_.start + r.get32(off::SeqTimestamp(ram_, pos));
     if (due > now) {
       evg_.sys.clock.schedule(next_, due);
       return;
     }
-    const std::uint8_t code = r.get32(off::SeqEventCode(ram_, pos_)) & LAST_CODE;
+    const std::uint8_t code = r.get32(off::SeqEventCode(ram_, pos)) & EVG_CODE_LAST;
     if (code == 0) break;
     evg_.send(code);
   }
-  finish(pos_ == 0 && now == start_);
+  finish(state_.pos == 0 && now == state_.start);
 }
 
 void EvgSeqRam::finish(bool empty) {
   RegisterFile &r = evg_.regs;
   const std::uint32_t c = r.get32(control_);
-  if (c & seq::SINGLE) {
-    r.clear_bits(control_, seq::RUN | seq::ENA);
-  } else if ((c & seq::RECYCLE) && !empty) {
-    start_ = std::max(evg_.sys.now(), start_ + 1);
-    pos_ = 0;
-    evg_.sys.clock.schedule(next_, start_);
+  if (c & EVG_SEQRAMCONTROL_SINGLE) {
+    r.clear_bits(control_, EVG_SEQRAMCONTROL_RUN | EVG_SEQRAMCONTROL_ENA);
+  } else if ((c & EVG_SEQRAMCONTROL_RECYCLE) && !empty) {
+    state_.start = std::max(evg_.sys.now(), state_.start + 1);
+    state_.pos = 0;
+    evg_.sys.clock.schedule(next_, state_.start);
     return;
   } else {
-    r.clear_bits(control_, seq::RUN);
+    r.clear_bits(control_, EVG_SEQRAMCONTROL_RUN);
   }
-  pos_ = 0;
+  state_.pos = 0;
 }
 
 }  // namespace zelt::sim

@@ -21,7 +21,16 @@ class Evg;
 
 class EvgSeqRam {
  public:
-  EvgSeqRam(Evg &evg, int ram);
+  static constexpr int TIMERS = 1;
+
+  struct State {
+    TimerState next;
+    std::uint64_t start;  // tick the run started
+    std::uint32_t pos;    // the next entry to play
+    std::uint32_t pad;
+  };
+
+  EvgSeqRam(Evg &evg, int ram, State &state);
 
   void trigger();  // a software (or other) trigger of this RAM
   bool running() const;
@@ -34,9 +43,8 @@ class EvgSeqRam {
   Evg &evg_;
   int ram_;
   std::uint32_t control_;
+  State &state_;
   Timer next_;
-  std::uint64_t start_ = 0;
-  int pos_ = 0;
 };
 
 }  // namespace zelt::sim

@@ -2,16 +2,15 @@
 
 #include "boards/evg/evg_model.h"
 #include "boards/layout.h"
-#include "evg_bits.h"
+#include "egbits.h"
 
 namespace zelt::sim {
 
 namespace off = layout::evg;
-using namespace zelt::evg;
 
 void EvgTriggers::fire(int n) {
   const std::uint32_t t = evg_.regs.get32(off::EventTrigger(n));
-  if (t & trig::TRIGENA) evg_.send(static_cast<std::uint8_t>(t & trig::CODE));
+  if (t & EVG_EVENTTRIGGER_TRIGENA) evg_.send(static_cast<std::uint8_t>(t & EVG_EVENTTRIGGER_CODE));
 }
 
 void EvgTriggers::fire_map(std::uint32_t map) {

@@ -9,13 +9,15 @@
 
 #include <cstdint>
 
+#include "egbits.h"
+
 namespace zelt::sim {
 
 class Evg;
 
 class EvgTriggers {
  public:
-  static constexpr int COUNT = 16;
+  static constexpr int COUNT = EVG_TRIGGER_EVENTS;
 
   explicit EvgTriggers(Evg &evg) : evg_(evg) {}
 

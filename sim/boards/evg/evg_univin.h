@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "boards/mapped_inputs.h"
+#include "egbits.h"
 
 namespace zelt::sim {
 
@@ -15,7 +16,7 @@ class Evg;
 
 class EvgUnivIn {
  public:
-  static constexpr int COUNT = 16;
+  static constexpr int COUNT = EVG_UNIVIN_COUNT;
   static constexpr char GROUP = 'U';
 
   explicit EvgUnivIn(Evg &evg);

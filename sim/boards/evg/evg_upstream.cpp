@@ -3,14 +3,13 @@
 #include "boards/evg/evg_model.h"
 #include "boards/evr/evr_model.h"
 #include "boards/layout.h"
-#include "evg_bits.h"
+#include "egbits.h"
 
 namespace zelt::sim {
 
 namespace off = layout::evg;
-using namespace zelt::evg;
 
-bool EvgUpstream::receiving() const { return !(evg_.regs.get32(off::Control) & ctrl::RXDIS); }
+bool EvgUpstream::receiving() const { return !(evg_.regs.get32(off::Control) & EVG_CONTROL_RXDIS); }
 
 void EvgUpstream::event(std::uint8_t code) {
   if (receiving()) evg_.send(code);

@@ -17,15 +17,19 @@ class Evr;
 
 class EvrDbufRx {
  public:
-  explicit EvrDbufRx(Evr &evr);
+  struct State {
+    std::uint32_t error;  // receptions from now on are flagged bad
+  };
+
+  EvrDbufRx(Evr &evr, State &state);
 
   bool receiving() const;
   void deliver(const std::uint8_t *data, std::size_t size);
-  void set_error(bool on) { error_ = on; }  // receptions from now on are flagged bad
+  void set_error(bool on) { state_.error = on; }
 
  private:
   Evr &evr_;
-  bool error_ = false;
+  State &state_;
 };
 
 }  // namespace zelt::sim

@@ -9,13 +9,15 @@
 
 #include <cstdint>
 
+#include "erbits.h"
+
 namespace zelt::sim {
 
 class Evr;
 
 class EvrDiag {
  public:
-  static constexpr int COUNT = 32;
+  static constexpr int COUNT = EVR_DIAG_COUNT;
 
   explicit EvrDiag(Evr &evr);
 

@@ -2,56 +2,55 @@
 
 #include "boards/evr/evr_model.h"
 #include "boards/layout.h"
-#include "evr_bits.h"
 
 namespace zelt::sim {
 
 namespace off = layout::evr;
-using namespace zelt::evr;
 
-EvrFifo::EvrFifo(Evr &evr) : evr_(evr) {
+EvrFifo::EvrFifo(Evr &evr, State &state) : evr_(evr), state_(state) {
   RegisterFile &r = evr.regs;
-  r.read_only(off::Status, 0xFFFFFFFF);
-  set_running(false);
+  // Stopped at power-on; the running state is Status's FIFOSTOP bit.
+  r.declare(off::Status, {.reset = EVR_STATUS_FIFOSTOP, .read_only = 0xFFFFFFFF});
+  r.declare(off::Control,
+            {.action = EVR_CONTROL_FIFORST | EVR_CONTROL_FIFOEN | EVR_CONTROL_FIFODIS});
   r.on_write(off::Control,
-             [this, &r](std::uint32_t o, std::uint32_t, std::uint32_t value, std::uint32_t mask) {
+             [this](std::uint32_t, std::uint32_t, std::uint32_t value, std::uint32_t mask) {
                const std::uint32_t act = value & mask;
-               r.clear_bits(o, ctrl::FIFORST | ctrl::FIFOEN | ctrl::FIFODIS);
-               if (act & ctrl::FIFORST) empty();
-               if (act & ctrl::FIFOEN) set_running(true);
-               if (act & ctrl::FIFODIS) set_running(false);
+               if (act & EVR_CONTROL_FIFORST) empty();
+               if (act & EVR_CONTROL_FIFOEN) set_running(true);
+               if (act & EVR_CONTROL_FIFODIS) set_running(false);
              });
   r.on_read(off::FIFOEvent, [this](std::uint32_t, std::uint32_t held) {
-    return queue_.size() ? queue_.front().code : held;
+    return state_.queue.size() ? state_.queue.front().code : held;
   });
   r.after_read(off::FIFOEvent, [this](std::uint32_t) { pop(); });
 }
 
-void EvrFifo::set_running(bool on) {
-  running_ = on;
-  evr_.regs.put_bits(off::Status, status::FIFOSTOP, !on);
-}
+bool EvrFifo::running() const { return !(evr_.regs.get32(off::Status) & EVR_STATUS_FIFOSTOP); }
+
+void EvrFifo::set_running(bool on) { evr_.regs.put_bits(off::Status, EVR_STATUS_FIFOSTOP, !on); }
 
 void EvrFifo::save(std::uint8_t code) {
-  if (!running_) return;
-  if (queue_.push({code, evr_.time.seconds(), evr_.time.timestamp()}))
+  if (!running()) return;
+  if (state_.queue.push({code, evr_.time.seconds(), evr_.time.timestamp()}))
     evr_.irq.set_event(true);
   else
-    evr_.irq.raise(irq::FF);
+    evr_.irq.raise(EVR_IRQFLAG_FF);
 }
 
 void EvrFifo::pop() {
-  if (!queue_.size()) return;
-  const Record &rec = queue_.front();
+  RecordQueue<Record, DEPTH> &q = state_.queue;
+  if (!q.size()) return;
+  const Record &rec = q.front();
   evr_.regs.set32(off::FIFOEvent, rec.code);
   evr_.regs.set32(off::FIFOSeconds, rec.seconds);
   evr_.regs.set32(off::FIFOTimestamp, rec.timestamp);
-  queue_.pop();
-  evr_.irq.set_event(queue_.size() > 0);
+  q.pop();
+  evr_.irq.set_event(q.size() > 0);
 }
 
 void EvrFifo::empty() {
-  queue_.clear();
+  state_.queue.clear();
   evr_.irq.set_event(false);
 }
 

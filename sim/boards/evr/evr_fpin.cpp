@@ -3,25 +3,23 @@
 #include "boards/evg/evg_model.h"
 #include "boards/evr/evr_model.h"
 #include "boards/layout.h"
-#include "evr_bits.h"
+#include "erbits.h"
 
 namespace zelt::sim {
-
-using namespace zelt::evr;
 
 EvrFpIn::EvrFpIn(Evr &evr)
     : inputs_(evr, GROUP, COUNT, layout::evr::FPInMap,
               [&evr](std::uint32_t word) { rise(evr, word); }) {}
 
 void EvrFpIn::rise(Evr &evr, std::uint32_t w) {
-  if (w & fpin::EXTEN) evr.receive(static_cast<std::uint8_t>(w & fpin::EXTCODE));
-  if (w & fpin::BACKEN)
+  if (w & EVR_FPINMAP_EXTEN) evr.receive(static_cast<std::uint8_t>(w & EVR_FPINMAP_EXTCODE));
+  if (w & EVR_FPINMAP_BACKEN)
     evr.sys.evg().upstream.event(
-        static_cast<std::uint8_t>((w & fpin::BACKCODE) >> fpin::BACKCODE_SHIFT));
+        static_cast<std::uint8_t>((w & EVR_FPINMAP_BACKCODE) >> EVR_FPINMAP_BACKCODE_SHIFT));
 }
 
 std::uint32_t EvrFpIn::back_dbus() const {
-  return inputs_.high_bits(fpin::BACKDBUS, fpin::BACKDBUS_SHIFT);
+  return inputs_.high_bits(EVR_FPINMAP_BACKDBUS, EVR_FPINMAP_BACKDBUS_SHIFT);
 }
 
 }  // namespace zelt::sim

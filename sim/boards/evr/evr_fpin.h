@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "boards/mapped_inputs.h"
+#include "erbits.h"
 
 namespace zelt::sim {
 
@@ -17,7 +18,7 @@ class Evr;
 
 class EvrFpIn {
  public:
-  static constexpr int COUNT = 16;
+  static constexpr int COUNT = EVR_FPIN_COUNT;
   static constexpr char GROUP = 'F';
 
   explicit EvrFpIn(Evr &evr);

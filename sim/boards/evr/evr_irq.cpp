@@ -2,29 +2,28 @@
 
 #include "boards/evr/evr_model.h"
 #include "boards/layout.h"
-#include "evr_bits.h"
 
 namespace zelt::sim {
 
 namespace off = layout::evr;
-using namespace zelt::evr;
+
+static_assert(EvrIrq::SOURCES == (EVR_IRQFLAG_DBUF | EVR_IRQFLAG_PULSE | EVR_IRQFLAG_EVENT |
+                                  EVR_IRQFLAG_HB | EVR_IRQFLAG_FF | EVR_IRQFLAG_VIO));
 
 EvrIrq::EvrIrq(Evr &evr) : evr_(evr) {
   RegisterFile &r = evr.regs;
-  r.set32(off::IrqFlag, irq::VIO);  // no link locked yet
-  // Write one to clear; EVENT follows the FIFO and IRQEN the master enable.
-  r.on_write(off::IrqFlag,
-             [this](std::uint32_t, std::uint32_t old, std::uint32_t value, std::uint32_t mask) {
-               std::uint32_t flags = (old & ~(value & mask) & ~irq::EVENT) | (old & irq::IRQEN);
-               if (evr_.fifo.size() > 0) flags |= irq::EVENT;
-               set_flags(flags);
-             });
-  r.on_write(off::IrqEnable,
-             [this, &r](std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {
-               const std::uint32_t en = r.get32(off::IrqEnable);
-               r.put_bits(off::IrqFlag, irq::IRQEN, en & irqen::MASTER);
-               evr_.sys.interrupts_changed();
-             });
+  // VIO is up until a link locks. EVENT follows the FIFO, IRQEN the master
+  // enable; every other flag clears on a write of 1.
+  constexpr std::uint32_t kBoards = EVR_IRQFLAG_EVENT | EVR_IRQFLAG_IRQEN;
+  r.declare(off::IrqFlag, {.reset = EVR_IRQFLAG_VIO, .read_only = kBoards, .w1c = ~kBoards});
+  r.on_write(off::IrqFlag, [this](std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {
+    evr_.sys.interrupts_changed();
+  });
+  r.on_write(
+      off::IrqEnable, [this, &r](std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {
+        r.put_bits(off::IrqFlag, EVR_IRQFLAG_IRQEN, r.get32(off::IrqEnable) & EVR_IRQENABLE_IRQEN);
+        evr_.sys.interrupts_changed();
+      });
 }
 
 void EvrIrq::set_flags(std::uint32_t flags) {
@@ -34,23 +33,23 @@ void EvrIrq::set_flags(std::uint32_t flags) {
 
 void EvrIrq::raise(std::uint32_t bits) {
   const std::uint32_t flags = evr_.regs.get32(off::IrqFlag);
-  const std::uint32_t settable = bits & irqen::SOURCES & ~irq::EVENT;
+  const std::uint32_t settable = bits & SOURCES & ~EVR_IRQFLAG_EVENT;
   if ((flags | settable) != flags) set_flags(flags | settable);
 }
 
 void EvrIrq::set_event(bool holding) {
   const std::uint32_t flags = evr_.regs.get32(off::IrqFlag);
-  const std::uint32_t next = holding ? flags | irq::EVENT : flags & ~irq::EVENT;
+  const std::uint32_t next = holding ? flags | EVR_IRQFLAG_EVENT : flags & ~EVR_IRQFLAG_EVENT;
   if (next != flags) set_flags(next);
 }
 
 void EvrIrq::pulse_started(int n) {
-  if (evr_.regs.get32(off::PulseIrqMap) >> n & 1) raise(irq::PULSE);
+  if (evr_.regs.get32(off::PulseIrqMap) >> n & 1) raise(EVR_IRQFLAG_PULSE);
 }
 
 bool EvrIrq::request() const {
   const std::uint32_t en = evr_.regs.get32(off::IrqEnable);
-  return (en & irqen::MASTER) && (evr_.regs.get32(off::IrqFlag) & en & irqen::SOURCES);
+  return (en & EVR_IRQENABLE_IRQEN) && (evr_.regs.get32(off::IrqFlag) & en & SOURCES);
 }
 
 }  // namespace zelt::sim

@@ -8,17 +8,19 @@
 
 #include <cstdint>
 
+#include "erbits.h"
+
 namespace zelt::sim {
 
 class Evr;
 
-namespace irqen {
-constexpr std::uint32_t MASTER = 0x80000000;
-constexpr std::uint32_t SOURCES = 0x0000003F;
-}  // namespace irqen
-
 class EvrIrq {
  public:
+  // The IrqEnable bits that enable a flag: each at its flag's position.
+  static constexpr std::uint32_t SOURCES = EVR_IRQENABLE_DBUF | EVR_IRQENABLE_PULSE |
+                                           EVR_IRQENABLE_EVENT | EVR_IRQENABLE_HB |
+                                           EVR_IRQENABLE_FF | EVR_IRQENABLE_VIO;
+
   explicit EvrIrq(Evr &evr);
 
   void raise(std::uint32_t bits);

@@ -5,26 +5,27 @@
 // is no event.
 #include "boards/evr/evr_model.h"
 #include "boards/layout.h"
-#include "evr_bits.h"
+#include "erbits.h"
 
 namespace zelt::sim {
 
 namespace off = layout::evr;
-using namespace zelt::evr;
 
 void Evr::receive(std::uint8_t code) {
   if (code == 0) return;
+  ++state.received;
   diag.arrived(code);
   const std::uint32_t control = regs.get32(off::Control);
-  if (!(control & ctrl::MSEN) || !(control & ctrl::MAPENA)) return;
-  const std::uint32_t entry = off::MapEntry(control & ctrl::MAPSEL ? 1 : 0, code);
-  const std::uint32_t ie = regs.get32(entry);
-  if (ie & intev::SAVE) fifo.save(code);
-  if (ie & intev::LTS) time.latch();
-  if ((ie & intev::STOPFIFO) && (control & ctrl::FIFOSTOPEN)) fifo.stop();
-  if (ie & intev::RESTS) time.reset_timestamp();
-  const std::uint32_t trig = regs.get32(entry + 4), set = regs.get32(entry + 8),
-                      clear = regs.get32(entry + 12);
+  if (!(control & EVR_CONTROL_MSEN) || !(control & EVR_CONTROL_MAPENA)) return;
+  const std::uint32_t entry = off::MapEntry(control & EVR_CONTROL_MAPSEL ? 1 : 0, code);
+  const std::uint32_t ie = regs.get32(entry + off::MapIntEvent);
+  if (ie & EVR_INTEVENT_SAVE) fifo.save(code);
+  if (ie & EVR_INTEVENT_LTS) time.latch();
+  if ((ie & EVR_INTEVENT_STOPFIFO) && (control & EVR_CONTROL_FIFOSTOPEN)) fifo.stop();
+  if (ie & EVR_INTEVENT_RESTS) time.reset_timestamp();
+  const std::uint32_t trig = regs.get32(entry + off::MapPulseTrigger),
+                      set = regs.get32(entry + off::MapPulseSet),
+                      clear = regs.get32(entry + off::MapPulseClear);
   if (!(trig | set | clear)) return;
   for (int n = 0; n < EvrPulses::COUNT; ++n) {
     const std::uint32_t bit = 1u << n;

@@ -6,20 +6,25 @@ namespace zelt::sim {
 
 namespace off = layout::evr;
 
-Evr::Evr(System &s, int n)
-    : Board(s, n + 1, layout::EVR_WINDOW),
+Evr::Evr(System &s, int n, EvrState &st)
+    : Board(s, n + 1, st.window, EVR_WINDOW_SIZE, st.inputs),
+      state(st),
       irq(*this),
-      time(*this),
-      fifo(*this),
-      pulses(*this),
-      dbuf_rx(*this),
-      dbuf_tx(*this, off::TxDataBufControl, off::TxDatabuf,
+      time(*this, st.time),
+      fifo(*this, st.fifo),
+      pulses(*this, st.pulses),
+      dbuf_rx(*this, st.dbuf_rx),
+      dbuf_tx(*this, st.dbuf_tx, off::TxDataBufControl, off::TxDatabuf,
               [](const std::uint8_t *, std::size_t) {}),
       fpin(*this),
       diag(*this),
-      udm(*this) {
-  regs.set32(off::FPGAVersion, FPGA_VERSION);
-  regs.read_only(off::FPGAVersion, 0xFFFFFFFF);
+      udm(*this, st.udm) {
+  regs.declare(off::FPGAVersion, {.reset = FPGA_VERSION, .read_only = 0xFFFFFFFF});
+}
+
+void Evr::power_on() {
+  Board::power_on();
+  udm.power_on();
 }
 
 }  // namespace zelt::sim

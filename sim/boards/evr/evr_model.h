@@ -20,11 +20,26 @@
 
 namespace zelt::sim {
 
+// Everything a receiver holds, in the system's memory.
+struct EvrState {
+  alignas(4096) std::uint8_t window[EVR_WINDOW_SIZE];
+  BoardInputs inputs;
+  EvrTime::State time;
+  EvrFifo::State fifo;
+  EvrPulses::State pulses;
+  EvrDbufRx::State dbuf_rx;
+  DbufTx::State dbuf_tx;
+  EvrUdm::State udm;
+  std::uint64_t received;  // events that arrived
+};
+
 class Evr : public Board {
  public:
   static constexpr std::uint32_t FPGA_VERSION = 0x11000001;  // form factor 1
+  static constexpr int TIMERS = EvrPulses::TIMERS + DbufTx::TIMERS;
 
-  Evr(System &sys, int n);
+  Evr(System &sys, int n, EvrState &state);
+  void power_on() override;
 
   // An event code arriving from the link or an FP input (evr_mapping.cpp).
   void receive(std::uint8_t code);
@@ -32,6 +47,7 @@ class Evr : public Board {
   void raise_flags(std::uint32_t bits) override { irq.raise(bits); }
   bool interrupt_request() const override { return irq.request(); }
 
+  EvrState &state;
   EvrIrq irq;
   EvrTime time;
   EvrFifo fifo;

@@ -2,33 +2,30 @@
 
 #include "boards/evr/evr_model.h"
 #include "boards/layout.h"
-#include "evr_bits.h"
 
 namespace zelt::sim {
 
 namespace off = layout::evr;
-using namespace zelt::evr;
 
-EvrPulses::Generator::Generator(EvrPulses &p, int n)
-    : rise([&p, n] {
-        Generator &g = *p.gens_[n];
-        p.drive(n, true);
-        p.evr_.sys.clock.schedule(g.fall, p.evr_.sys.now() + g.width);
-      }),
-      fall([&p, n] { p.drive(n, false); }) {}
+EvrPulses::Timers::Timers(EvrPulses &p, int n)
+    : rise(p.evr_.sys.clock, p.state_.gen[n].rise,
+           [&p, n] {
+             p.drive(n, true);
+             Clock &clock = p.evr_.sys.clock;
+             clock.schedule(p.timers_[n]->fall, clock.now() + p.state_.gen[n].width);
+           }),
+      fall(p.evr_.sys.clock, p.state_.gen[n].fall, [&p, n] { p.drive(n, false); }) {}
 
-EvrPulses::EvrPulses(Evr &evr) : evr_(evr) {
-  for (int n = 0; n < COUNT; ++n) gens_.push_back(std::make_unique<Generator>(*this, n));
+EvrPulses::EvrPulses(Evr &evr, State &state) : evr_(evr), state_(state) {
+  for (int n = 0; n < COUNT; ++n) timers_.push_back(std::make_unique<Timers>(*this, n));
   // OUTSTATE belongs to the board; a write that clears ENA ends the pulse.
   for (int n = 0; n < COUNT; ++n) {
-    evr.regs.read_only(off::PulseControl(n), pulse::OUTSTATE);
+    evr.regs.declare(off::PulseControl(n), {.read_only = EVR_PULSECONTROL_OUTSTATE});
     evr.regs.on_write(off::PulseControl(n),
                       [this, n](std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {
-                        if (!(control(n) & pulse::ENA)) {
-                          Generator &g = *gens_[n];
-                          evr_.sys.clock.cancel(g.rise);
-                          evr_.sys.clock.cancel(g.fall);
-                          g.active = false;
+                        if (!(control(n) & EVR_PULSECONTROL_ENA)) {
+                          stop(n);
+                          state_.gen[n].active = 0;
                         }
                         show(n);
                       });
@@ -39,16 +36,22 @@ std::uint32_t EvrPulses::control(int n) const { return evr_.regs.get32(off::Puls
 
 bool EvrPulses::accepts(int n, std::uint32_t bit) const {
   const std::uint32_t c = control(n);
-  return (c & pulse::ENA) && (c & bit);
+  return (c & EVR_PULSECONTROL_ENA) && (c & bit);
+}
+
+void EvrPulses::stop(int n) {
+  evr_.sys.clock.cancel(timers_[n]->rise);
+  evr_.sys.clock.cancel(timers_[n]->fall);
 }
 
 void EvrPulses::show(int n) {
-  const bool out = gens_[n]->active != static_cast<bool>(control(n) & pulse::NEG);
-  evr_.regs.put_bits(off::PulseControl(n), pulse::OUTSTATE, out);
+  const bool out =
+      (state_.gen[n].active != 0) != static_cast<bool>(control(n) & EVR_PULSECONTROL_NEG);
+  evr_.regs.put_bits(off::PulseControl(n), EVR_PULSECONTROL_OUTSTATE, out);
 }
 
 void EvrPulses::drive(int n, bool active) {
-  Generator &g = *gens_[n];
+  Generator &g = state_.gen[n];
   const bool started = active && !g.active;
   g.active = active;
   show(n);
@@ -56,35 +59,32 @@ void EvrPulses::drive(int n, bool active) {
 }
 
 void EvrPulses::trigger(int n) {
-  if (!accepts(n, pulse::MAPTRIG)) return;
-  Generator &g = *gens_[n];
-  Clock &clock = evr_.sys.clock;
+  if (!accepts(n, EVR_PULSECONTROL_MAPTRIG)) return;
+  Generator &g = state_.gen[n];
   const std::uint32_t presc = evr_.regs.get32(off::PulsePrescaler(n));
   const std::uint64_t unit = presc > 1 ? presc : 1;
   const std::uint64_t delay = unit * evr_.regs.get32(off::PulseDelay(n));
   g.width = unit * evr_.regs.get32(off::PulseWidth(n));
-  clock.cancel(g.rise);
-  clock.cancel(g.fall);
+  stop(n);
   if (g.active) drive(n, false);  // a new trigger starts the pulse over
   if (g.width == 0) return;
-  clock.schedule(g.rise, clock.now() + delay);
+  Clock &clock = evr_.sys.clock;
+  clock.schedule(timers_[n]->rise, clock.now() + delay);
 }
 
 void EvrPulses::set(int n) {
-  if (!accepts(n, pulse::MAPSET)) return;
-  evr_.sys.clock.cancel(gens_[n]->rise);
-  evr_.sys.clock.cancel(gens_[n]->fall);
+  if (!accepts(n, EVR_PULSECONTROL_MAPSET)) return;
+  stop(n);
   drive(n, true);
 }
 
 void EvrPulses::clear(int n) {
-  if (!accepts(n, pulse::MAPRES)) return;
-  evr_.sys.clock.cancel(gens_[n]->rise);
-  evr_.sys.clock.cancel(gens_[n]->fall);
+  if (!accepts(n, EVR_PULSECONTROL_MAPRES)) return;
+  stop(n);
   drive(n, false);
 }
 
-bool EvrPulses::level(int n) const { return control(n) & pulse::OUTSTATE; }
+bool EvrPulses::level(int n) const { return control(n) & EVR_PULSECONTROL_OUTSTATE; }
 
 int EvrPulses::output_level(char group, int n) const {
   std::uint32_t map;
@@ -92,15 +92,15 @@ int EvrPulses::output_level(char group, int n) const {
   switch (group) {
     case 'F':
       map = off::FPOutMap;
-      outputs = 32;
+      outputs = EVR_FPOUT_COUNT;
       break;
     case 'U':
       map = off::UnivOutMap;
-      outputs = 32;
+      outputs = EVR_UNIVOUT_COUNT;
       break;
     case 'T':
       map = off::TBOutMap;
-      outputs = 64;
+      outputs = EVR_TBOUT_COUNT;
       break;
     default: return -1;
   }

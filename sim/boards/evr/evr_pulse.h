@@ -2,10 +2,12 @@
 // A trigger (accepted with ENA and MAPTRIG) makes the output active Delay x
 // max(1, Prescaler) ticks later and inactive again Width x max(1, Prescaler)
 // ticks after that (a width of 0 makes no pulse); a new trigger makes the
-// output inactive and starts the pulse over. Set and clear (with ENA and MAPSET, MAPRES) make it
-// active or inactive at once and drop a pending pulse; clearing ENA does the same as a clear.
-// OUTSTATE shows the output level: active, inverted when NEG is set. FP, universal and TB outputs
-// whose map code is n (0..31) carry pulse generator n; other codes keep their output low.
+// output inactive and starts the pulse over. Set and clear (with ENA and
+// MAPSET, MAPRES) make it active or inactive at once and drop a pending
+// pulse; clearing ENA does the same as a clear. OUTSTATE shows the output
+// level: active, inverted when NEG is set. FP, universal and TB outputs
+// whose map code is n (0..31) carry pulse generator n; other codes keep
+// their output low.
 #ifndef ZELT_SIM_EVR_PULSE_H
 #define ZELT_SIM_EVR_PULSE_H
 
@@ -13,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "erbits.h"
 #include "host/clock.h"
 
 namespace zelt::sim {
@@ -21,9 +24,20 @@ class Evr;
 
 class EvrPulses {
  public:
-  static constexpr int COUNT = 32;
+  static constexpr int COUNT = EVR_PULSE_COUNT;
+  static constexpr int TIMERS = 2 * COUNT;
 
-  explicit EvrPulses(Evr &evr);
+  struct Generator {
+    TimerState rise, fall;
+    std::uint64_t width;  // ticks of the pending pulse
+    std::uint32_t active;
+    std::uint32_t pad;
+  };
+  struct State {
+    Generator gen[COUNT];
+  };
+
+  EvrPulses(Evr &evr, State &state);
 
   // Requests from the mapping RAM, each honoured only if the generator
   // accepts it.
@@ -37,19 +51,19 @@ class EvrPulses {
   int output_level(char group, int n) const;
 
  private:
-  struct Generator {
-    Generator(EvrPulses &p, int n);
-    bool active = false;
-    std::uint64_t width = 0;  // ticks of the pending pulse
+  struct Timers {
+    Timers(EvrPulses &p, int n);
     Timer rise, fall;
   };
   std::uint32_t control(int n) const;
   bool accepts(int n, std::uint32_t bit) const;
+  void stop(int n);  // drops a pending pulse
   void drive(int n, bool active);
   void show(int n);
 
   Evr &evr_;
-  std::vector<std::unique_ptr<Generator>> gens_;
+  State &state_;
+  std::vector<std::unique_ptr<Timers>> timers_;
 };
 
 }  // namespace zelt::sim

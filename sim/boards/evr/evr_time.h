@@ -14,7 +14,13 @@ class Evr;
 
 class EvrTime {
  public:
-  explicit EvrTime(Evr &evr);
+  struct State {
+    std::uint64_t base_tick;  // the counter held base_count at this tick
+    std::uint32_t base_count;
+    std::uint32_t pad;
+  };
+
+  EvrTime(Evr &evr, State &state);
 
   std::uint32_t seconds() const;
   std::uint32_t timestamp() const;
@@ -24,8 +30,7 @@ class EvrTime {
  private:
   std::uint32_t timestamp_at(std::uint32_t presc) const;
   Evr &evr_;
-  std::uint64_t base_tick_ = 0;  // the counter held base_count_ at this tick
-  std::uint32_t base_count_ = 0;
+  State &state_;
 };
 
 }  // namespace zelt::sim

@@ -13,8 +13,9 @@
 #ifndef ZELT_SIM_EVR_UDM_H
 #define ZELT_SIM_EVR_UDM_H
 
-#include <array>
 #include <cstdint>
+
+#include "erbits.h"
 
 namespace zelt::sim {
 
@@ -22,25 +23,29 @@ class Evr;
 
 class EvrUdm {
  public:
-  static constexpr int MODULES = 2;
+  static constexpr int MODULES = EVR_DELAY_MODULES;
 
   struct Module {
-    std::uint32_t shift = 0;  // the shift register
-    std::uint32_t word = 0;   // the word last latched
-    unsigned dly0 = 0, dly1 = 0;
-    int latches = 0;
-    bool enabled = false;
-    std::uint32_t lines = 0;  // din, sclk, lclk, enable_n as the module sees them
+    std::uint32_t shift;  // the shift register
+    std::uint32_t word;   // the word last latched
+    std::uint32_t dly0, dly1;
+    std::uint32_t latches;
+    std::uint32_t enabled;
+    std::uint32_t lines;  // din, sclk, lclk, enable_n as the module sees them
+  };
+  struct State {
+    Module modules[MODULES];
   };
 
-  explicit EvrUdm(Evr &evr);
+  EvrUdm(Evr &evr, State &state);
+  void power_on();  // the lines float high
 
-  const Module &module(int m) const { return modules_[m]; }
+  const Module &module(int m) const { return state_.modules[m]; }
 
  private:
   void lines_changed();
   Evr &evr_;
-  std::array<Module, MODULES> modules_;
+  State &state_;
 };
 
 }  // namespace zelt::sim

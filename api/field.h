@@ -1,0 +1,57 @@
+// Register fields in the kernel's style: a field is named by its mask alone,
+// and the shift is derived from the mask, so the two can never disagree.
+#ifndef ZELT_FIELD_H
+#define ZELT_FIELD_H
+
+#include <cstdint>
+
+namespace zelt {
+
+constexpr unsigned field_shift(std::uint32_t mask) { return __builtin_ctz(mask); }
+
+// Whether v fits in the field of mask.
+constexpr bool field_fits(std::uint32_t mask, std::uint32_t v) {
+  return v <= (mask >> field_shift(mask));
+}
+
+// A value that does not fit is a fault of the caller, who checks its
+// arguments first: in a constant it does not compile, at run time it stops
+// the program rather than write other bits.
+[[noreturn]] inline void field_overflow() { __builtin_trap(); }
+
+// v placed in the field of mask.
+constexpr std::uint32_t field_prep(std::uint32_t mask, std::uint32_t v) {
+  if (!field_fits(mask, v)) field_overflow();
+  return v << field_shift(mask);
+}
+
+// The field of mask taken out of w.
+constexpr std::uint32_t field_get(std::uint32_t mask, std::uint32_t w) {
+  return (w & mask) >> field_shift(mask);
+}
+
+// w with the bits of mask replaced by those of bits.
+constexpr std::uint32_t update_bits(std::uint32_t w, std::uint32_t mask, std::uint32_t bits) {
+  return (w & ~mask) | (bits & mask);
+}
+
+// The conventions of the operations' arguments. Flag: 0 clears the bits, any
+// other value sets them. Tri-state: 0 clears, 1 sets, anything else keeps
+// them as read.
+constexpr std::uint32_t with_flag(std::uint32_t w, std::uint32_t mask, int flag) {
+  return flag ? (w | mask) : (w & ~mask);
+}
+constexpr std::uint32_t with_tristate(std::uint32_t w, std::uint32_t mask, int arg) {
+  return arg == 0 ? (w & ~mask) : arg == 1 ? (w | mask) : w;
+}
+
+// lo <= v <= hi, compared as unsigned numbers so that no value wraps into
+// the range (a negative index is out of 0..n).
+constexpr bool in_range(int v, int lo, int hi) {
+  return static_cast<unsigned>(v) - static_cast<unsigned>(lo) <=
+         static_cast<unsigned>(hi) - static_cast<unsigned>(lo);
+}
+
+}  // namespace zelt
+
+#endif

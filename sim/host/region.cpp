@@ -1,0 +1,96 @@
+#include "host/region.h"
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/real.h"
+
+namespace zelt::sim {
+
+namespace {
+
+constexpr char kMagic[8] = "zeltsim";
+
+void *map(std::size_t size, int fd) {
+  return fd < 0 ? real::mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)
+                : real::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+}
+
+// A shared system's lock outlives a process that dies holding it: the next
+// one to take it is told, and repairs what the dead one left half done.
+void init_shared_lock(pthread_mutex_t &m) {
+  pthread_mutexattr_t a;
+  pthread_mutexattr_init(&a);
+  pthread_mutexattr_setpshared(&a, PTHREAD_PROCESS_SHARED);
+  pthread_mutexattr_setrobust(&a, PTHREAD_MUTEX_ROBUST);
+  pthread_mutex_init(&m, &a);
+  pthread_mutexattr_destroy(&a);
+}
+
+}  // namespace
+
+Region *Region::create(std::size_t boards, std::uint32_t receivers, const char *name, bool shared) {
+  const std::size_t size = kBoards + boards;
+  int fd = -1;
+  if (shared) {
+    fd = memfd_create(name, MFD_CLOEXEC);
+    if (fd < 0) return nullptr;
+    if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
+      real::close(fd);
+      return nullptr;
+    }
+  }
+  void *m = map(size, fd);
+  if (m == MAP_FAILED) {
+    if (fd >= 0) real::close(fd);
+    return nullptr;
+  }
+  auto *h = static_cast<RegionHeader *>(m);
+  std::memcpy(h->magic, kMagic, sizeof kMagic);
+  h->layout = REGION_LAYOUT;
+  h->receivers = receivers;
+  h->size = size;
+  h->boards = boards;
+  h->shared = shared;
+  std::strncpy(h->name, name, SYSTEM_NAME_MAX);
+  if (shared) init_shared_lock(h->lock);
+  return new Region(h, size, fd, -1);
+}
+
+Region *Region::attach(int fd, int link, const char **why) {
+  struct stat st;
+  void *m = MAP_FAILED;
+  std::size_t size = 0;
+  *why = "the system's memory cannot be mapped";
+  if (fstat(fd, &st) == 0 && static_cast<std::size_t>(st.st_size) >= kBoards) {
+    size = static_cast<std::size_t>(st.st_size);
+    m = map(size, fd);
+  }
+  auto *h = static_cast<RegionHeader *>(m);
+  if (m != MAP_FAILED &&
+      (std::memcmp(h->magic, kMagic, sizeof kMagic) != 0 || h->layout != REGION_LAYOUT ||
+       h->size != size || h->boards + kBoards != size)) {
+    *why = "the system runs another build of the simulator; stop it and start it again";
+    real::munmap(m, size);
+    m = MAP_FAILED;
+  }
+  if (m == MAP_FAILED) {
+    real::close(fd);
+    real::close(link);
+    return nullptr;
+  }
+  return new Region(h, size, fd, link);
+}
+
+Region::~Region() {
+  real::munmap(header_, size_);
+  if (fd_ >= 0) real::close(fd_);
+  if (link_ >= 0) real::close(link_);
+}
+
+}  // namespace zelt::sim

@@ -1,0 +1,76 @@
+// The memory a system lives in: a header (the lock, board time, the board
+// descriptors of every process, the system-wide trace) followed by the
+// boards' state and the clock's heap. Nothing in it is a pointer, so every
+// process can map it anywhere. A private system's region is memory of its
+// process alone (a fork copies it); a shared system's region is a memory
+// file that the system's server hands to each process that attaches.
+#ifndef ZELT_SIM_REGION_H
+#define ZELT_SIM_REGION_H
+
+#include <pthread.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "host/clock.h"
+#include "host/descriptors.h"
+#include "host/system_trace.h"
+
+namespace zelt::sim {
+
+// Changes whenever the memory's layout does: processes of another build
+// refuse to attach rather than misread it.
+constexpr std::uint32_t REGION_LAYOUT = 1;
+constexpr std::size_t SYSTEM_NAME_MAX = 64;
+
+struct RegionHeader {
+  char magic[8];
+  std::uint32_t layout;
+  std::uint32_t receivers;
+  std::uint64_t size;           // bytes of the whole region
+  std::uint64_t boards;         // bytes of the boards' state and heap, as the builder laid them out
+  pthread_mutex_t lock;         // the model lock of a shared system (robust, process-shared)
+  std::uint64_t wall_start_ns;  // CLOCK_MONOTONIC at board time 0; 0: manual time
+  std::uint32_t irq_dirty;      // something that decides about interrupts changed
+  std::uint32_t stopped;        // the system was stopped: its boards are gone
+  std::uint32_t shared;
+  std::uint32_t pad;
+  ClockState clock;
+  DescriptorTable descriptors;
+  SystemTrace trace;
+  char name[SYSTEM_NAME_MAX + 1];
+};
+
+class Region {
+ public:
+  // A fresh region of header and `boards` bytes, all zero but the header's
+  // identity. shared: in a memory file, named for the system.
+  static Region *create(std::size_t boards, std::uint32_t receivers, const char *name, bool shared);
+  // The memory file of a running shared system, handed over on the
+  // connection `link` to its server (kept open while attached); null with
+  // *why when it is not a region this build can use. Takes both descriptors.
+  static Region *attach(int fd, int link, const char **why);
+  ~Region();
+  Region(const Region &) = delete;
+  Region &operator=(const Region &) = delete;
+
+  RegionHeader &header() const { return *header_; }
+  // The boards' part of the region.
+  std::uint8_t *boards() const { return reinterpret_cast<std::uint8_t *>(header_) + kBoards; }
+  bool shared() const { return header_->shared != 0; }
+  int fd() const { return fd_; }  // the memory file of a shared region, -1 otherwise
+
+ private:
+  // The header rounded up to a page, so the boards' windows stay aligned.
+  static constexpr std::size_t kBoards = (sizeof(RegionHeader) + 4095) & ~std::size_t{4095};
+  Region(RegionHeader *h, std::size_t size, int fd, int link)
+      : header_(h), size_(size), fd_(fd), link_(link) {}
+  RegionHeader *header_;
+  std::size_t size_;
+  int fd_;
+  int link_;
+};
+
+}  // namespace zelt::sim
+
+#endif

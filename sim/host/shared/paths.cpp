@@ -1,0 +1,49 @@
+#include "host/shared/paths.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/systems.h"
+
+namespace zelt::sim::shared {
+
+bool valid_name(const std::string &name) {
+  if (name.empty() || name.size() > NAME_MAX_LEN || name[0] == '.' || name == PRIVATE_SYSTEM)
+    return false;
+  for (const char c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-')
+      return false;
+  return true;
+}
+
+std::string folder(std::string &why) {
+  const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string dir = runtime && runtime[0] == '/'
+                              ? std::string(runtime) + "/zelt-sim"
+                              : "/tmp/zelt-sim-" + std::to_string(geteuid());
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    why = dir + ": " + std::strerror(errno);
+    return "";
+  }
+  struct stat st;
+  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
+      (st.st_mode & 077) != 0) {
+    why = dir + " is not a folder of this user's alone (mode 0700): remove it or fix its mode";
+    return "";
+  }
+  return dir;
+}
+
+std::string socket_path(const std::string &folder, const std::string &name) {
+  return folder + "/" + name + ".sock";
+}
+
+std::string lock_path(const std::string &folder, const std::string &name) {
+  return folder + "/" + name + ".lock";
+}
+
+}  // namespace zelt::sim::shared

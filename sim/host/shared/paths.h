@@ -1,0 +1,26 @@
+// Where the shared systems of a user live: one folder, mode 0700, holding a
+// socket and a lock file per running system. Only its user can reach it;
+// a folder that is not the user's own (or open to others) is refused.
+#ifndef ZELT_SIM_SHARED_PATHS_H
+#define ZELT_SIM_SHARED_PATHS_H
+
+#include <string>
+
+namespace zelt::sim::shared {
+
+constexpr std::size_t NAME_MAX_LEN = 64;
+
+// A system's name: 1 to 64 letters, digits, '.', '_' or '-', not starting
+// with '.', and not "private" (which names the boards of one process).
+bool valid_name(const std::string &name);
+
+// The user's folder ($XDG_RUNTIME_DIR/zelt-sim, or /tmp/zelt-sim-UID), made
+// if needed; "" with why when it cannot be used.
+std::string folder(std::string &why);
+
+std::string socket_path(const std::string &folder, const std::string &name);
+std::string lock_path(const std::string &folder, const std::string &name);
+
+}  // namespace zelt::sim::shared
+
+#endif

@@ -1,0 +1,102 @@
+#include "host/systems.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "boards/system.h"
+#include "host/driver.h"
+#include "host/region.h"
+#include "host/shared/client.h"
+#include "host/trace.h"
+#include "host/wallclock.h"
+
+namespace zelt::sim {
+
+namespace {
+
+std::atomic<System *> the_system{nullptr};
+pthread_mutex_t choosing = PTHREAD_MUTEX_INITIALIZER;  // one process's first open at a time
+
+pid_t self = getpid();
+[[maybe_unused]] const int fork_handler = pthread_atfork(nullptr, nullptr, [] { self = getpid(); });
+
+void say(const std::string &line) {
+  const std::string text = "zelt-sim: " + line + "\n";
+  (void)!::write(STDERR_FILENO, text.data(), text.size());
+}
+
+// ZELT_SIM_RECEIVERS: 1 to 64, default 1; anything else is said and counts as 1.
+int receivers_from_env() {
+  const char *s = std::getenv("ZELT_SIM_RECEIVERS");
+  if (!s || !*s) return 1;
+  char *end = nullptr;
+  const long n = std::strtol(s, &end, 10);
+  if (*end == '\0' && n >= 1 && n <= MAX_RECEIVERS) return static_cast<int>(n);
+  say("ZELT_SIM_RECEIVERS must be 1.." + std::to_string(MAX_RECEIVERS) + ", got '" +
+      std::string(s).substr(0, 32) + "': using 1");
+  return 1;
+}
+
+// A system of this process alone, running with the wall clock.
+System *make_private() {
+  const int receivers = receivers_from_env();
+  Region *r = Region::create(System::boards_bytes(receivers), static_cast<std::uint32_t>(receivers),
+                             PRIVATE_SYSTEM, false);
+  if (!r) return nullptr;
+  auto *s = new System(std::unique_ptr<Region>(r), true);
+  s->start_wall_clock();
+  return s;
+}
+
+}  // namespace
+
+System *current_system() { return the_system.load(std::memory_order_acquire); }
+
+pid_t self_pid() { return self; }
+
+std::string chosen_system() {
+  const char *s = std::getenv("ZELT_SIM_SYSTEM");
+  return s && *s ? s : DEFAULT_SYSTEM;
+}
+
+void replace_system(System *s) {
+  delete the_system.exchange(s);
+  driver::forget();
+}
+
+System *system_for_open() {
+  if (System *s = current_system()) return s;
+  pthread_mutex_lock(&choosing);
+  System *s = current_system();
+  if (!s) {
+    const char *env = std::getenv("ZELT_SIM_SYSTEM");
+    const std::string name = chosen_system();
+    if (const char *path = std::getenv("ZELT_SIM_TRACE"); path && *path) tracing::open_file(path);
+    // Nobody reads the trace from memory in a program that did not ask for
+    // the simulation API; do not let it grow.
+    tracing::set_memory(false);
+    std::string why;
+    if (name != PRIVATE_SYSTEM) s = shared::attach_system(name, why);
+    if (s) {
+      the_system.store(s, std::memory_order_release);
+    } else if (env && *env && name != PRIVATE_SYSTEM) {
+      // A system asked for by name must run: no boards of our own instead.
+      say(why);
+      errno = ENOENT;
+    } else if ((s = make_private())) {
+      the_system.store(s, std::memory_order_release);
+      wallclock::start();
+    }
+  }
+  pthread_mutex_unlock(&choosing);
+  return s;
+}
+
+}  // namespace zelt::sim

@@ -1,0 +1,233 @@
+// A shared virtual timing system: programs that are separate processes,
+// each with the simulator preloaded, on the boards one server runs.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "zelt_sim.h"
+
+extern char **environ;
+
+namespace {
+
+namespace shared = zelt::sim::shared;
+
+// A program of the bench: shared_client with the simulator preloaded, on
+// the system `system`, its standard input and output on pipes.
+class Program {
+ public:
+  Program(const std::string &system, const std::vector<std::string> &args) {
+    std::vector<std::string> env = {std::string("LD_PRELOAD=") + ZELT_SIM_LIB,
+                                    "ZELT_SIM_SYSTEM=" + system};
+    for (char **e = environ; *e; ++e)
+      if (std::strncmp(*e, "LD_PRELOAD=", 11) != 0 && std::strncmp(*e, "ZELT_SIM_", 9) != 0)
+        env.push_back(*e);
+    std::vector<std::string> argv = {SHARED_CLIENT};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char *> a, e;
+    for (auto &s : argv) a.push_back(s.data());
+    for (auto &s : env) e.push_back(s.data());
+    a.push_back(nullptr);
+    e.push_back(nullptr);
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&fa, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&fa, in[1]);
+    posix_spawn_file_actions_addclose(&fa, out[0]);
+    if (posix_spawn(&pid_, SHARED_CLIENT, &fa, nullptr, a.data(), e.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    close(in[0]);
+    close(out[1]);
+    to_ = fdopen(in[1], "w");
+    from_ = fdopen(out[0], "r");
+  }
+  ~Program() {
+    if (pid_ > 0) finish();
+    if (to_) std::fclose(to_);
+    if (from_) std::fclose(from_);
+  }
+
+  pid_t pid() const { return pid_; }
+  std::string line() {
+    char buf[256];
+    if (!from_ || !std::fgets(buf, sizeof buf, from_)) return "";
+    std::string s(buf);
+    if (!s.empty() && s.back() == '\n') s.pop_back();
+    return s;
+  }
+  void say(const std::string &s) {
+    std::fputs((s + "\n").c_str(), to_);
+    std::fflush(to_);
+  }
+  // The exit status (-1 for a signal).
+  int finish() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  void kill_now() { ::kill(pid_, SIGKILL); }
+
+ private:
+  pid_t pid_ = -1;
+  FILE *to_ = nullptr;
+  FILE *from_ = nullptr;
+};
+
+// A system of its own for each test, stopped at its end.
+class SharedSystem : public ::testing::Test {
+ protected:
+  std::string start(shared::Options o = {}) {
+    static int n = 0;
+    const std::string name = "test-" + std::to_string(getpid()) + "-" + std::to_string(++n);
+    shared::start(name, o);
+    names_.push_back(name);
+    return name;
+  }
+  void TearDown() override {
+    for (const std::string &n : names_)
+      if (shared::running(n)) shared::stop(n);
+  }
+
+  std::vector<std::string> names_;
+};
+
+shared::Options options(int receivers, bool manual_time) {
+  shared::Options o;
+  o.receivers = receivers;
+  o.manual_time = manual_time;
+  return o;
+}
+
+int run(const std::string &system, const std::vector<std::string> &args) {
+  return Program(system, args).finish();
+}
+
+std::string output(const std::string &system, const std::vector<std::string> &args) {
+  Program p(system, args);
+  const std::string s = p.line();
+  p.finish();
+  return s;
+}
+
+TEST_F(SharedSystem, AWriteOfOneProcessIsReadByTheNext) {
+  const std::string sys = start(options(2, false));
+  EXPECT_EQ(output(sys, {"enabled", "/dev/zelt-sim/evr0"}), "off");
+  EXPECT_EQ(run(sys, {"enable", "/dev/zelt-sim/evr0"}), 0);
+  EXPECT_EQ(output(sys, {"enabled", "/dev/zelt-sim/evr0"}), "on");
+  EXPECT_EQ(output(sys, {"enabled", "/dev/zelt-sim/evr1"}), "off");
+}
+
+// Two receivers in two processes, each draining its FIFO from its SIGIO
+// handler, get every event a third process sends; so they do again after a
+// client that hammered a receiver was killed, whatever it held.
+TEST_F(SharedSystem, EventsAndInterruptsCrossProcessesAndSurviveAKilledClient) {
+  const std::string sys = start(options(2, true));
+  for (const bool with_killed_client : {false, true}) {
+    SCOPED_TRACE(with_killed_client ? "after SIGKILL" : "first");
+    if (with_killed_client) {
+      Program hammer(sys, {"hammer", "/dev/zelt-sim/evr0"});
+      ASSERT_EQ(hammer.line(), "ready");
+      hammer.kill_now();
+      EXPECT_EQ(hammer.finish(), -1);
+    }
+    Program a(sys, {"receive", "/dev/zelt-sim/evr0", "20"});
+    Program b(sys, {"receive", "/dev/zelt-sim/evr1", "20"});
+    ASSERT_EQ(a.line(), "sigaction returned 0");
+    ASSERT_EQ(a.line(), "ready");
+    ASSERT_EQ(b.line(), "sigaction returned 0");
+    ASSERT_EQ(b.line(), "ready");
+    EXPECT_EQ(run(sys, {"send", "20"}), 0);
+    EXPECT_EQ(a.line(), "received 20");
+    EXPECT_EQ(b.line(), "received 20");
+    EXPECT_EQ(a.finish(), 0);
+    EXPECT_EQ(b.finish(), 0);
+  }
+  // Nothing of the killed client is left open.
+  EXPECT_NE(shared::status(sys).find("descriptors: none"), std::string::npos);
+}
+
+// Stopped under a client, the boards are gone as a removed device is: reads
+// show all ones, writes are dropped, and a new open fails.
+TEST_F(SharedSystem, StoppedUnderItsClientsTheBoardsAreGone) {
+  const std::string sys = start();
+  Program p(sys, {"outlive", "/dev/zelt-sim/evr0"});
+  ASSERT_EQ(p.line(), "ready");
+  shared::stop(sys);
+  EXPECT_FALSE(shared::running(sys));
+  p.say("go");
+  EXPECT_EQ(p.line(), "flags ffffffff fracdiv ffffffff");
+  EXPECT_EQ(p.line(), "open No such device");
+  EXPECT_EQ(p.finish(), 0);
+  // A program started now finds no system of that name.
+  EXPECT_EQ(output(sys, {"enabled", "/dev/zelt-sim/evr0"}),
+            "open /dev/zelt-sim/evr0: No such file or directory");
+}
+
+TEST_F(SharedSystem, TwoSystemsSideBySideShareNothing) {
+  const std::string one = start(), two = start();
+  EXPECT_EQ(run(one, {"enable", "/dev/zelt-sim/evr0"}), 0);
+  EXPECT_EQ(output(one, {"enabled", "/dev/zelt-sim/evr0"}), "on");
+  EXPECT_EQ(output(two, {"enabled", "/dev/zelt-sim/evr0"}), "off");
+  EXPECT_THROW(shared::start(one), std::runtime_error);  // runs already
+}
+
+TEST_F(SharedSystem, OnlyItsUserReachesIt) {
+  start();
+  const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string folder = runtime && runtime[0] == '/'
+                                 ? std::string(runtime) + "/zelt-sim"
+                                 : "/tmp/zelt-sim-" + std::to_string(geteuid());
+  struct stat st;
+  ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(st.st_uid, geteuid());
+}
+
+TEST_F(SharedSystem, ManualTimeMovesOnlyWhenAdvanced) {
+  const std::string sys = start(options(1, true));
+  const std::string before = output(sys, {"timestamp", "/dev/zelt-sim/evr0"});
+  EXPECT_EQ(output(sys, {"timestamp", "/dev/zelt-sim/evr0"}), before);
+  shared::advance(sys, 1000);
+  EXPECT_EQ(std::stoul(output(sys, {"timestamp", "/dev/zelt-sim/evr0"})),
+            std::stoul(before) + 1000);
+  // The wall clock's systems are not advanced by hand.
+  const std::string walled = start();
+  EXPECT_THROW(shared::advance(walled, 1), std::runtime_error);
+}
+
+// Every client's accesses in one file, each line with the client's pid.
+TEST_F(SharedSystem, ItsTraceHoldsEveryClientsAccessesWithTheirPid) {
+  const std::string trace = testing::TempDir() + "shared-trace-" + std::to_string(getpid());
+  shared::Options o;
+  o.trace = trace;
+  const std::string sys = start(o);
+  Program p(sys, {"enable", "/dev/zelt-sim/evr0"});
+  const pid_t pid = p.pid();
+  EXPECT_EQ(p.finish(), 0);
+  shared::stop(sys);
+  std::ifstream in(trace);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  const std::string id = std::to_string(pid);
+  EXPECT_EQ(lines, (std::vector<std::string>{id + " evr0 R 32 0x0004 0x00000000",
+                                             id + " evr0 W 32 0x0004 0x80000000",
+                                             id + " evr0 R 32 0x0004 0x80000000"}));
+  std::remove(trace.c_str());
+}
+
+}  // namespace
