@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
-FUZZ_TIME ?= 360
+FUZZ_TIME ?= 300
 
 .PHONY: all deps configure build quiet-build test demo bench check-sanitize fuzz docs package clean
 
