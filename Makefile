@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
-FUZZ_TIME ?= 60
+FUZZ_TIME ?= 300
 # The build's own make must not inherit this one's flags or level, or it
 # prints every directory it enters.
 SUBMAKE = MAKEFLAGS= MAKELEVEL=
@@ -38,10 +38,14 @@ demo:
 	@$(MAKE) --no-print-directory quiet-build TARGETS="zelt-sim zelt-sim-command zelt-evr zelt-demo"
 	@scripts/demo $(BUILD) $(ARGS)
 
-# Operation cost against a raw baseline, and the simulated boards' speed.
+# Operation cost against a raw baseline, and the simulated boards' speed as
+# ratios to the machine's fault round trip; both run whatever either reports.
 bench: build
-	@bench/ops/run-bench $(BUILD)
-	@$(BUILD)/bench/bench_sim
+	@status=0; bench/ops/run-bench $(BUILD) || status=1; \
+	$(BUILD)/bench/bench_sim --benchmark_out=$(BUILD)/bench/bench_sim.json \
+	  --benchmark_out_format=json || status=1; \
+	python3 bench/sim_report.py $(BUILD)/bench/bench_sim.json || status=1; \
+	exit $$status
 
 # The suite under AddressSanitizer and UndefinedBehaviorSanitizer, the
 # concurrency tests under ThreadSanitizer (build-asan, build-tsan).
