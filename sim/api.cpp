@@ -251,7 +251,7 @@ void run(const std::string &name, const Options &options) {
 
 bool running(const std::string &name) {
   std::string reply;
-  return shared::request(name, "status", reply);
+  return shared::request(name, "status", reply) && reply.rfind("system ", 0) == 0;
 }
 
 std::string status(const std::string &name) { return asked(name, "status"); }

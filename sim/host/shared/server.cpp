@@ -65,6 +65,7 @@ class Server {
   void answer(int sock, pid_t pid, const std::string &request);
   std::string status();
   void housekeeping();
+  void shut_down();
 
   std::string name_;
   ServerOptions opts_;
@@ -136,18 +137,25 @@ bool Server::open(std::string &why) {
   return true;
 }
 
-Server::~Server() {
-  if (sys_) {
+// Before the server says it has stopped, the boards are gone for every
+// process still attached and no new one can reach the system.
+void Server::shut_down() {
+  if (sys_ && !sys_->removed()) {
     ModelLock lock;
-    sys_->header().stopped = 1;  // what processes still attached see: the boards are gone
+    sys_->header().stopped = 1;
     sys_->header().wall_start_ns = 0;
     tracing::drain(sys_->header().trace);
   }
-  for (const Client &c : clients_) real::close(c.sock);
   if (listen_ >= 0) {
     real::close(listen_);
+    listen_ = -1;
     ::unlink(socket_.c_str());
   }
+}
+
+Server::~Server() {
+  shut_down();
+  for (const Client &c : clients_) real::close(c.sock);
   if (lock_fd_ >= 0) real::close(lock_fd_);
 }
 
@@ -212,6 +220,7 @@ void Server::answer(int sock, pid_t pid, const std::string &request) {
       send_line(sock, "ok " + std::to_string(sys_->now()));
     }
   } else if (request == "stop") {
+    shut_down();
     send_line(sock, "ok");
     stopping_ = true;
   } else {
