@@ -1,14 +1,18 @@
 // The simulated boards' own cost: register accesses per second, and events
 // per second from the generator into a receiver's FIFO and out again; each
 // with the accessing instructions patched (the default) and trapping every
-// time (NoPatch), beside the machine's fault round trip.
+// time (NoPatch), on boards of this process and on a shared system (Shared),
+// beside the machine's fault round trip.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <ucontext.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <string>
 
 #include "egapi.h"
 #include "erapi.h"
@@ -20,16 +24,31 @@ namespace {
 
 namespace sim = zelt::sim;
 
+// A generator and a receiver: boards of this process, or (shared) those of
+// a system with manual time that the benchmark starts, attaches to and
+// stops again.
 struct Boards {
-  Boards() {
-    sim::reset(1);
+  explicit Boards(bool shared = false) : system(shared ? "bench-" + std::to_string(getpid()) : "") {
+    if (shared) {
+      sim::shared::Options o;
+      o.manual_time = true;
+      sim::shared::start(system, o);
+      sim::shared::attach(system);
+    } else {
+      sim::reset(1);
+    }
     evg_fd = EvgOpen(&eg, sim::evg_path().c_str());
     evr_fd = EvrOpen(&er, sim::evr_path(0).c_str());
   }
   ~Boards() {
     EvrClose(evr_fd);
     EvgClose(evg_fd);
+    if (!system.empty()) {
+      sim::reset(1);
+      sim::shared::stop(system);
+    }
   }
+  std::string system;
   volatile ZeltEgRegs *eg = nullptr;
   volatile ZeltErRegs *er = nullptr;
   int evg_fd = -1, evr_fd = -1;
@@ -51,8 +70,8 @@ class NoPatch {
   bool was_;
 };
 
-void reads(benchmark::State &state) {
-  Boards b;
+void reads(benchmark::State &state, bool shared = false) {
+  Boards b(shared);
   std::uint64_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(zelt::reg::read32(b.er->Prescaler[0]));
@@ -73,8 +92,8 @@ void writes(benchmark::State &state) {
 
 // One event per iteration: EvgSendSWEvent (3 accesses), then EvrGetFIFOEvent
 // (4 accesses) takes it out.
-void events(benchmark::State &state) {
-  Boards b;
+void events(benchmark::State &state, bool shared = false) {
+  Boards b(shared);
   EvgEnable(b.eg, 1);
   EvgSWEventEnable(b.eg, 1);
   EvrEnable(b.er, 1);
@@ -114,6 +133,13 @@ void EventsToFifoNoPatch(benchmark::State &state) {
 BENCHMARK(TrappedReadNoPatch)->UseRealTime();
 BENCHMARK(TrappedWriteNoPatch)->UseRealTime();
 BENCHMARK(EventsToFifoNoPatch)->UseRealTime();
+
+// The same work on a shared system, whose model runs in this process on the
+// system's memory under its robust lock.
+void SharedTrappedRead(benchmark::State &state) { reads(state, true); }
+void SharedEventsToFifo(benchmark::State &state) { events(state, true); }
+BENCHMARK(SharedTrappedRead)->UseRealTime();
+BENCHMARK(SharedEventsToFifo)->UseRealTime();
 
 // What the machine charges for the fault and the signal round trip alone: a
 // load from a page without access rights, skipped by an empty handler. No

@@ -6,14 +6,17 @@ usage: sim_report.py BENCH_SIM.json
 BENCH_SIM.json  what bench_sim --benchmark_format=json printed (one run)
 
 Prints each benchmark's items per second and its ratio to
-FaultRoundTripFloor of the same run, with the targets of the patched rows.
-Exits 1 when a target is missed.
+FaultRoundTripFloor of the same run, with the targets of the patched rows
+and of the shared system's rows (a share of their counterparts on boards of
+one process). Exits 1 when a target is missed.
 """
 import json
 import sys
 
 FLOOR = "FaultRoundTripFloor"
 TARGETS = {"TrappedRead": 10.0, "TrappedWrite": 10.0, "EventsToFifo": 1.0}
+# name: (counterpart, least share of its items per second)
+SHARES = {"SharedTrappedRead": ("TrappedRead", 0.5), "SharedEventsToFifo": ("EventsToFifo", 0.5)}
 
 
 def main(path):
@@ -27,11 +30,16 @@ def main(path):
     missed = []
     for name, rate in rates.items():
         ratio = rate / floor
-        target = TARGETS.get(name)
-        verdict = "" if target is None else ("ok" if ratio >= target else "MISSED")
+        shown, met = "", None
+        if name in TARGETS:
+            shown, met = f">= {TARGETS[name]:g} x floor", ratio >= TARGETS[name]
+        elif name in SHARES:
+            other, share = SHARES[name]
+            got = rate / rates[other]
+            shown, met = f">= {share:g} x {other} ({got:.2f})", got >= share
+        verdict = "" if met is None else ("ok" if met else "MISSED")
         if verdict == "MISSED":
             missed.append(name)
-        shown = "" if target is None else f">= {target:g}"
         print(f"| `{name}` | {rate:,.0f} | {ratio:.2f} | {shown} | {verdict} |")
     print()
     if missed:
