@@ -19,6 +19,9 @@ lib=$(dirname "$(find "$prefix" -name libzelt.so.1)")
 export PKG_CONFIG_PATH="$lib/pkgconfig"
 # shellcheck disable=SC2046
 "$cc" -std=c99 -Wall -Wextra -Werror -o "$tmp/app" "$consumer/app.c" $(pkg-config --cflags --libs zelt)
+# The bit names: C11 for _Static_assert; the headers stay C99 (tests/common).
+# shellcheck disable=SC2046
+"$cc" -std=c11 -pedantic -Wall -Wextra -Werror -o "$tmp/bits" "$consumer/bits.c" $(pkg-config --cflags zelt)
 LD_LIBRARY_PATH=$lib "$tmp/app"
 if [ -f "$lib/libzelt-sim.so" ]; then
   LD_LIBRARY_PATH=$lib LD_PRELOAD="$lib/libzelt-sim.so" "$tmp/app" /dev/zelt-sim/evr0
