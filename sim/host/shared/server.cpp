@@ -30,6 +30,7 @@
 #include "host/shared/protocol.h"
 #include "host/systems.h"
 #include "host/trace.h"
+#include "host/vcd/recording.h"
 #include "host/wallclock.h"
 #include "zelt_sim.h"
 
@@ -131,6 +132,7 @@ bool Server::open(std::string &why) {
     real::close(fd);
     t.on = 1;
   }
+  if (!opts_.vcd.empty() && !vcd::start(*sys_, opts_.vcd, why)) return false;
   if (!opts_.manual_time) sys_->start_wall_clock();
   replace_system(sys_);
   return true;
@@ -139,6 +141,7 @@ bool Server::open(std::string &why) {
 Server::~Server() {
   if (sys_) {
     ModelLock lock;
+    vcd::stop(*sys_);
     sys_->header().stopped = 1;  // what processes still attached see: the boards are gone
     sys_->header().wall_start_ns = 0;
     tracing::drain(sys_->header().trace);
@@ -154,6 +157,7 @@ Server::~Server() {
 void Server::housekeeping() {
   ModelLock lock;
   tracing::drain(sys_->header().trace);
+  vcd::flush(*sys_);
   driver::release_dead(*sys_);
 }
 
@@ -165,7 +169,8 @@ std::string Server::status() {
   std::string out = "system " + name_ + ": running, " + std::to_string(sys_->receivers()) +
                     " receiver" + (sys_->receivers() == 1 ? "" : "s") + ", " +
                     (sys_->wall_clock() ? "wall-clock time" : "manual time") +
-                    (h.trace.on ? ", trace " + std::string(h.trace.path) : "") + "\n";
+                    (h.trace.on ? ", trace " + std::string(h.trace.path) : "") +
+                    (h.vcd.on ? ", waveform " + std::string(h.vcd.path) : "") + "\n";
   std::snprintf(line, sizeof line, "board time: %" PRIu64 " ticks (%.6f s)\n", sys_->now(),
                 static_cast<double>(sys_->now()) / TICKS_PER_SECOND);
   out += line;
