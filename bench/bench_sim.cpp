@@ -4,8 +4,11 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <ucontext.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 
 #include "egapi.h"
 #include "erapi.h"
@@ -29,6 +32,25 @@ struct Boards {
   volatile ZeltEgRegs *eg = nullptr;
   volatile ZeltErRegs *er = nullptr;
   int evg_fd = -1, evr_fd = -1;
+};
+
+// A waveform of every signal into a file of its own while it lives (or nothing).
+struct Waveform {
+  explicit Waveform(bool on) {
+    if (!on) return;
+    char name[] = "/tmp/zelt-bench-vcdXXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0) return;
+    close(fd);
+    path = name;
+    sim::vcd::start(path);
+  }
+  ~Waveform() {
+    if (path.empty()) return;
+    sim::vcd::stop();
+    unlink(path.c_str());
+  }
+  std::string path;
 };
 
 // The trace is kept, as in a test; cleared now and then so that it does not grow.
@@ -59,9 +81,10 @@ void TrappedWrite(benchmark::State &state) {
 BENCHMARK(TrappedWrite)->UseRealTime();
 
 // One event per iteration: EvgSendSWEvent (3 accesses), then EvrGetFIFOEvent
-// (4 accesses) takes it out.
-void EventsToFifo(benchmark::State &state) {
+// (4 accesses) takes it out; with `waveform`, every signal recorded.
+void events_to_fifo(benchmark::State &state, bool waveform) {
   Boards b;
+  Waveform w(waveform);
   EvgEnable(b.eg, 1);
   EvgSWEventEnable(b.eg, 1);
   EvrEnable(b.er, 1);
@@ -78,6 +101,7 @@ void EventsToFifo(benchmark::State &state) {
   if (lost) state.SkipWithError("events lost");
   state.SetItemsProcessed(state.iterations());
 }
+void EventsToFifo(benchmark::State &state) { events_to_fifo(state, false); }
 BENCHMARK(EventsToFifo)->UseRealTime();
 
 // What the machine charges for the fault and the signal round trip alone: a
@@ -108,3 +132,42 @@ BENCHMARK(FaultRoundTripFloor)->UseRealTime();
 }  // namespace
 
 BENCHMARK_MAIN();
+
+namespace {
+
+// Beside EventsToFifo: the same with the waveform recorded.
+void EventsToFifoVcd(benchmark::State &state) { events_to_fifo(state, true); }
+BENCHMARK(EventsToFifoVcd)->UseRealTime();
+
+// The pulse setup: 0x7D triggers pulse generator 0 (delay 10, width 100)
+// on FP output 3. At power-on every output's map is 0, so each edge of
+// generator 0 shows on all 128 outputs. One event per iteration
+// (EvgSendSWEvent) and board time run past the pulse; with `waveform`, every
+// signal recorded.
+void pulse_to_output(benchmark::State &state, bool waveform) {
+  Boards b;
+  Waveform w(waveform);
+  erapiDebug = 0;
+  EvgEnable(b.eg, 1);
+  EvgSWEventEnable(b.eg, 1);
+  EvrEnable(b.er, 1);
+  EvrMapRamEnable(b.er, 0, 1);
+  EvrSetPulseParams(b.er, 0, 1, 10, 100);
+  EvrSetPulseProperties(b.er, 0, 0, 0, 0, 1, 1);
+  EvrSetPulseMap(b.er, 0, 0x7D, 0, -1, -1);
+  EvrSetFPOutMap(b.er, 3, 0);
+  std::uint64_t i = 0;
+  for (auto _ : state) {
+    EvgSendSWEvent(b.eg, 0x7D);
+    sim::advance(200);
+    keep_trace_small(++i);
+  }
+  if (sim::output_level(0, 'F', 3) != 0) state.SkipWithError("the pulse did not end");
+  state.SetItemsProcessed(state.iterations());
+}
+void PulseToOutput(benchmark::State &state) { pulse_to_output(state, false); }
+BENCHMARK(PulseToOutput)->UseRealTime();
+void PulseToOutputVcd(benchmark::State &state) { pulse_to_output(state, true); }
+BENCHMARK(PulseToOutputVcd)->UseRealTime();
+
+}  // namespace
