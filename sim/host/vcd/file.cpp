@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "host/real.h"
+#include "host/write_all.h"
 #include "zelt_sim.h"
 
 namespace zelt::sim::vcd::file {
@@ -28,16 +29,6 @@ std::size_t used = 0, step = 0;
 constexpr std::size_t kLongestLine = 32;
 // The longest text of one queue entry: a time, a pulse generator and its outputs.
 constexpr std::size_t kLongestStep = 2 * kLongestLine + evr_signal::OUTPUTS * 5;
-
-bool write_all(int f, const char *p, std::size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(f, p, n);
-    if (w <= 0) return false;
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return true;
-}
 
 void close_file() {
   if (fd >= 0) real::close(fd);
