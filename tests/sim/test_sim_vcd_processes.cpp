@@ -134,3 +134,23 @@ TEST_F(Processes, TheZeltSimCommandRecordsWithVcd) {
   EXPECT_EQ(shell(command + "start --vcd /nonexistent-folder/w.vcd" + named), 1);
   EXPECT_EQ(said(), "zelt-sim: /nonexistent-folder/w.vcd: No such file or directory\n");
 }
+
+// The run behind the picture in docs/waveforms.md shows what it says.
+TEST_F(Processes, TheDemoRunOfThePicture) {
+  ASSERT_EQ(shell(std::string(VCD_DEMO) + " " + path), 0);
+  const Vcd v(path);
+  ASSERT_EQ(v.error(), "");
+  const Ticks run = v.edges("evg0.seq0_run", 1);
+  ASSERT_EQ(run.size(), 1u);
+  const std::uint64_t t = run[0];
+  EXPECT_EQ(v.edges("evg0.seq0_run", 0), Ticks{t + 600});
+  EXPECT_EQ(v.edges("evr0.event", 0x7D), (Ticks{t, t + 400}));
+  EXPECT_EQ(v.edges("evr0.event", 0x10), Ticks{t + 200});
+  EXPECT_EQ(v.edges("evr0.event", 0x11), Ticks{t + 600});
+  for (const char *s : {"evr0.pulse0", "evr0.fp_out0"}) {
+    EXPECT_EQ(v.edges(s, 1), (Ticks{t + 30, t + 430})) << s;
+    EXPECT_EQ(v.edges(s, 0), (Ticks{t + 130, t + 530})) << s;
+  }
+  EXPECT_EQ(v.edges("evr0.irq", 1), (Ticks{t, t + 200, t + 400, t + 600}));
+  EXPECT_EQ(v.edges("evr0.irq", 0), (Ticks{t + 40, t + 240, t + 440, t + 640}));
+}
