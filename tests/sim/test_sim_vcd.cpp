@@ -234,3 +234,19 @@ TEST_F(Waveform, AKilledWriterLeavesAParsableFileOfCompleteTimeSteps) {
   EXPECT_EQ(v.edges("evr0.fp_out0", 0), falls);
   EXPECT_EQ(v.edges("evr0.event", 0x7D).size(), v.edges("evr1.event", 0x7D).size());
 }
+
+// A poke stores without the board's behaviour; the waveform shows it all the same.
+TEST_F(Waveform, PokedRegistersShowOnTheirSignals) {
+  record();
+  const std::uint64_t t = sim::now();
+  sim::poke32("evr0", 0x0200, EVR_PULSECONTROL_ENA | EVR_PULSECONTROL_OUTSTATE);  // Pulse[0]
+  sim::advance(5);
+  sim::poke16("evr0", 0x0400 + 2 * 3, 63);  // FPOutMap[3]: low
+  const Vcd v = recorded();
+  expect_changes_only(v);
+  EXPECT_EQ(v.edges("evr0.pulse0", 1), Ticks{t});
+  for (const char *s : {"evr0.fp_out3", "evr0.univ_out0", "evr0.tb_out63"})
+    EXPECT_EQ(v.edges(s, 1), Ticks{t}) << s;  // every output carries generator 0 at power-on
+  EXPECT_EQ(v.edges("evr0.fp_out3", 0), Ticks{t + 5});
+  EXPECT_EQ(v.changes("evr0.fp_out2").size(), 2u);
+}

@@ -162,8 +162,12 @@ void Recorder::levels_of_followers(const Evr &evr) {
   }
 }
 
+void Recorder::outputs_changed(const Evr &evr) {
+  levels_of_followers(evr);
+  map_outputs(evr, false);
+}
+
 void Recorder::map_outputs(const Evr &evr, bool initial) {
-  if (!initial) levels_of_followers(evr);
   Outputs *followers = s_.followers[evr.id() - 1];
   std::fill(followers, followers + EVR_PULSE_COUNT, Outputs{});
   for (int k = 0; k < evr_signal::OUTPUTS; ++k) {
@@ -204,6 +208,7 @@ void Recorder::sample(bool initial) {
     set(signal(0, evg_signal::UNIV_IN + n), evg.input(EvgUnivIn::GROUP, n), initial);
   for (int r = 0; r < sys_.receivers(); ++r) {
     const Evr &evr = sys_.evr(r);
+    if (!initial) levels_of_followers(evr);  // as recorded, before the generators change
     for (int n = 0; n < EvrPulses::COUNT; ++n)
       set(signal(evr.id(), evr_signal::PULSE + n), evr.pulses.level(n), initial);
     map_outputs(evr, initial);

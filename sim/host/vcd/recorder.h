@@ -95,7 +95,7 @@ class Recorder {
   }
   void strobe(int k, std::uint32_t sig, std::uint8_t code);
   void pulse_changed(const Evr &evr, int n);
-  void outputs_changed(const Evr &evr) { map_outputs(evr, false); }
+  void outputs_changed(const Evr &evr);
   void map_outputs(const Evr &evr, bool initial);
   void levels_of_followers(const Evr &evr);
   void irq_changed(const Evr &evr);
