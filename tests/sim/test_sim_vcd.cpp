@@ -250,3 +250,27 @@ TEST_F(Waveform, PokedRegistersShowOnTheirSignals) {
   EXPECT_EQ(v.edges("evr0.fp_out3", 0), Ticks{t + 5});
   EXPECT_EQ(v.changes("evr0.fp_out2").size(), 2u);
 }
+
+// From no receiver to the most, each board in a scope of its own.
+TEST_F(Waveform, EverySystemSizeHasItsScopes) {
+  TearDown();
+  evr_fds.clear();
+  ers.clear();
+  for (const int receivers : {0, 64}) {
+    sim::reset(receivers);
+    record();
+    sim::inject_event(0x7D);
+    sim::advance(3);
+    const Vcd v = recorded();
+    EXPECT_TRUE(v.has("evg0.ac_out")) << receivers;
+    EXPECT_EQ(v.has("evr0.irq"), receivers > 0) << receivers;
+    EXPECT_FALSE(v.has("evr" + std::to_string(receivers) + ".irq")) << receivers;
+    for (int n = 0; n < receivers; ++n) {
+      const std::string e = "evr" + std::to_string(n) + ".event";
+      EXPECT_EQ(v.edges(e, 0x7D).size(), 1u) << e;
+    }
+    if (receivers) {
+      EXPECT_EQ(v.id("evr63.tb_out63").size(), 3u);  // the last signal
+    }
+  }
+}
