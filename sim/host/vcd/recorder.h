@@ -75,7 +75,7 @@ class Recorder {
   void sample(bool initial);
   // Queues the changes that follow from time before tick t.
   void catch_up(std::uint64_t t) {
-    if (s_.next < t) follow(t);
+    if (on() && s_.next < t) follow(t);
   }
   // After a process died holding the lock.
   void repair();
