@@ -4,13 +4,12 @@
 // and pulses recorded in a waveform file. Every allocation of the program
 // is counted here, through the C library's own allocator.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstddef>
 
 #include "egapi.h"
-#include "erapi.h"
+#include "vcd_fixture.h"
 #include "zelt_sim.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -44,6 +43,8 @@ extern "C" void *realloc(void *p, std::size_t n) {
 
 namespace {
 
+namespace sim = zelt::sim;
+
 TEST(SimAllocations, AMillionReschedulesAllocateNothing) {
 #if ZELT_SANITIZED
   GTEST_SKIP() << "allocations are the sanitizer's here";
@@ -64,32 +65,16 @@ TEST(SimAllocations, AMillionReschedulesAllocateNothing) {
 }
 
 // The queue of changes fills and is written out many times over.
-TEST(SimAllocations, RecordedEventsAndPulsesAllocateNothing) {
+class SimAllocationsRecorded : public simt::Waveform {};
+
+TEST_F(SimAllocationsRecorded, EventsAndPulsesAllocateNothing) {
 #if ZELT_SANITIZED
   GTEST_SKIP() << "allocations are the sanitizer's here";
 #else
-  namespace sim = zelt::sim;
-  sim::reset(1);
   sim::trace::enable(false);
-  volatile ZeltEgRegs *eg = nullptr;
-  volatile ZeltErRegs *er = nullptr;
-  const int evg = EvgOpen(&eg, sim::evg_path().c_str()),
-            evr = EvrOpen(&er, sim::evr_path().c_str());
-  ASSERT_GE(evg, 0);
-  ASSERT_GE(evr, 0);
-  erapiDebug = 0;
-  EvgEnable(eg, 1);
-  EvgSWEventEnable(eg, 1);
-  EvrEnable(er, 1);
-  EvrMapRamEnable(er, 0, 1);
-  EvrSetPulseParams(er, 0, 1, 10, 100);
-  EvrSetPulseProperties(er, 0, 0, 0, 0, 1, 1);
-  EvrSetPulseMap(er, 0, 0x7D, 0, -1, -1);
-  char path[] = "/tmp/zelt-sim-vcdXXXXXX";
-  const int file = mkstemp(path);
-  ASSERT_GE(file, 0);
-  close(file);
-  sim::vcd::start(path);
+  link_up();
+  pulse_on(0, 1, 10, 100, 0x7D, 3);
+  record();
   EvgSendSWEvent(eg, 0x7D);  // the first accesses of their sites, decoded
   sim::advance(200);
   const long before = allocations.load();
@@ -98,10 +83,7 @@ TEST(SimAllocations, RecordedEventsAndPulsesAllocateNothing) {
     sim::advance(200);
   }
   EXPECT_EQ(allocations.load() - before, 0);
-  sim::vcd::stop();
-  unlink(path);
-  EvrClose(evr);
-  EvgClose(evg);
+  recorded();
 #endif
 }
 

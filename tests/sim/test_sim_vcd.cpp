@@ -17,16 +17,7 @@ namespace sim = zelt::sim;
 using simt::Vcd;
 using Ticks = std::vector<std::uint64_t>;
 
-class Waveform : public simt::Waveform {
- protected:
-  // Pulse generator n, triggered by `code`, drives FP output `fp`.
-  void pulse_on(int n, unsigned presc, unsigned delay, unsigned width, int code, int fp) {
-    ASSERT_EQ(EvrSetPulseParams(er, n, presc, delay, width), 0);
-    ASSERT_EQ(EvrSetPulseProperties(er, n, 0, 0, 0, 1, 1), 0);
-    ASSERT_EQ(EvrSetPulseMap(er, 0, code, n, -1, -1), 0);
-    ASSERT_EQ(EvrSetFPOutMap(er, fp, n), 0);
-  }
-};
+class Waveform : public simt::Waveform {};
 
 }  // namespace
 

@@ -29,6 +29,14 @@ class Waveform : public Boards {
     unlink(path.c_str());
   }
 
+  // Pulse generator n of receiver 0, triggered by `code`, drives FP output `fp`.
+  void pulse_on(int n, unsigned presc, unsigned delay, unsigned width, int code, int fp) {
+    ASSERT_EQ(EvrSetPulseParams(er, n, presc, delay, width), 0);
+    ASSERT_EQ(EvrSetPulseProperties(er, n, 0, 0, 0, 1, 1), 0);
+    ASSERT_EQ(EvrSetPulseMap(er, 0, code, n, -1, -1), 0);
+    ASSERT_EQ(EvrSetFPOutMap(er, fp, n), 0);
+  }
+
   void record() { sim::vcd::start(path); }
   // Stops the recording and reads the file; a file a viewer would misread fails the test.
   Vcd recorded() {
