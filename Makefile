@@ -3,7 +3,10 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
-FUZZ_TIME ?= 60
+FUZZ_TIME ?= 300
+# The build's own make must not inherit this one's flags or level, or it
+# prints every directory it enters.
+SUBMAKE = MAKEFLAGS= MAKELEVEL=
 
 .PHONY: all deps configure build quiet-build test demo bench check-sanitize fuzz docs package clean
 
@@ -15,25 +18,34 @@ deps:
 configure: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 
-# The build's own make must not inherit this one's flags (directory noise).
 build: configure
-	@MAKEFLAGS= cmake --build $(BUILD) -j $(JOBS)
+	@$(SUBMAKE) cmake --build $(BUILD) -j $(JOBS)
 
-# The same, with the compiler's output kept in a log unless something fails.
+# The same, with the compiler's output kept in a log unless something fails;
+# TARGETS builds only those and what they need.
 quiet-build: configure
-	@MAKEFLAGS= cmake --build $(BUILD) -j $(JOBS) >$(BUILD)/build.log 2>&1 || { cat $(BUILD)/build.log; exit 1; }
+	@$(SUBMAKE) cmake --build $(BUILD) -j $(JOBS) $(if $(TARGETS),--target $(TARGETS)) \
+	  >$(BUILD)/build.log 2>&1 || { cat $(BUILD)/build.log; exit 1; }
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The virtual timing system on the simulated boards (ARGS=--help explains it).
-demo: quiet-build
-	@LD_PRELOAD=$(abspath $(BUILD))/sim/libzelt-sim.so $(BUILD)/examples/zelt-demo $(ARGS)
+# A virtual timing system shared by separate programs (ARGS=--help explains
+# it): only the library, the simulated boards, zelt-sim, zelt-evr and the
+# demo are built.
+demo:
+	@echo "make demo: building zelt (library, simulated boards, zelt-sim, zelt-evr, demo) in $(BUILD)/, up to a minute the first time"
+	@$(MAKE) --no-print-directory quiet-build TARGETS="zelt-sim zelt-sim-command zelt-evr zelt-demo"
+	@scripts/demo $(BUILD) $(ARGS)
 
-# Operation cost against a raw baseline, and the simulated boards' speed.
+# Operation cost against a raw baseline, and the simulated boards' speed as
+# ratios to the machine's fault round trip; both run whatever either reports.
 bench: build
-	@bench/ops/run-bench $(BUILD)
-	@$(BUILD)/bench/bench_sim
+	@status=0; bench/ops/run-bench $(BUILD) || status=1; \
+	$(BUILD)/bench/bench_sim --benchmark_out=$(BUILD)/bench/bench_sim.json \
+	  --benchmark_out_format=json || status=1; \
+	python3 bench/sim_report.py $(BUILD)/bench/bench_sim.json || status=1; \
+	exit $$status
 
 # The suite under AddressSanitizer and UndefinedBehaviorSanitizer, the
 # concurrency tests under ThreadSanitizer (build-asan, build-tsan).
@@ -55,7 +67,7 @@ docs: deps
 # A Debian package of the library, headers, simulator, tools, examples and
 # the API reference.
 package: docs build
-	@cmake --build $(BUILD) --target package
+	@$(SUBMAKE) cmake --build $(BUILD) --target package
 
 clean:
 	rm -rf $(BUILD)

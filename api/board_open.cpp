@@ -7,13 +7,13 @@
 using namespace zelt;
 
 ZELT_API int EvgOpen(volatile ZeltEgRegs **pEg, const char *device_name) {
-  return window::open_board(pEg, device_name, EVG_WINDOW_SIZE);
+  return board_window::open_board(pEg, device_name, EVG_WINDOW_SIZE);
 }
 
-ZELT_API int EvgClose(int fd) { return window::close_board(fd); }
+ZELT_API int EvgClose(int fd) { return board_window::close_board(fd); }
 
 ZELT_API int EvrOpen(volatile ZeltErRegs **pEr, const char *device_name) {
-  return window::open_board(pEr, device_name, EVR_WINDOW_SIZE);
+  return board_window::open_board(pEr, device_name, EVR_WINDOW_SIZE);
 }
 
-ZELT_API int EvrClose(int fd) { return window::close_board(fd); }
+ZELT_API int EvrClose(int fd) { return board_window::close_board(fd); }

@@ -22,7 +22,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace zelt::window {
+namespace zelt::board_window {
 
 constexpr int kChunkBits = 10;
 constexpr int kChunkSize = 1 << kChunkBits;
@@ -111,6 +111,6 @@ inline int close_board(int fd) {
   return ::close(fd);
 }
 
-}  // namespace zelt::window
+}  // namespace zelt::board_window
 
 #endif

@@ -11,7 +11,7 @@
 #include "erbits.h"
 #include "regs.h"
 
-namespace zelt::dbuf {
+namespace zelt::databuf {
 
 // Both transmitters have the same control word. The size field is 12 bits
 // wide so that a full 2048-byte buffer (0x800) is expressed, and cleared
@@ -77,6 +77,6 @@ inline int send(volatile unsigned int &ctrl, volatile unsigned int *window, cons
   return size;
 }
 
-}  // namespace zelt::dbuf
+}  // namespace zelt::databuf
 
 #endif

@@ -12,11 +12,11 @@ ZELT_API int EvgGetDBufStatus(volatile ZeltEgRegs *pEg) {
 }
 
 ZELT_API int EvgSetDBufMode(volatile ZeltEgRegs *pEg, int enable) {
-  return dbuf::set_tx_mode(pEg->DataBufControl, enable);
+  return databuf::set_tx_mode(pEg->DataBufControl, enable);
 }
 
 ZELT_API int EvgSendDBuf(volatile ZeltEgRegs *pEg, const char *dbuf, int size) {
-  return dbuf::send(pEg->DataBufControl, pEg->Databuf, dbuf, size);
+  return databuf::send(pEg->DataBufControl, pEg->Databuf, dbuf, size);
 }
 
 ZELT_API int EvrGetTxDBufStatus(volatile ZeltErRegs *pEr) {
@@ -24,9 +24,9 @@ ZELT_API int EvrGetTxDBufStatus(volatile ZeltErRegs *pEr) {
 }
 
 ZELT_API int EvrSetTxDBufMode(volatile ZeltErRegs *pEr, int enable) {
-  return dbuf::set_tx_mode(pEr->TxDataBufControl, enable);
+  return databuf::set_tx_mode(pEr->TxDataBufControl, enable);
 }
 
 ZELT_API int EvrSendTxDBuf(volatile ZeltErRegs *pEr, const char *dbuf, int size) {
-  return dbuf::send(pEr->TxDataBufControl, pEr->TxDatabuf, dbuf, size);
+  return databuf::send(pEr->TxDataBufControl, pEr->TxDatabuf, dbuf, size);
 }

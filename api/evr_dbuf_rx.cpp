@@ -28,7 +28,7 @@ ZELT_API int EvrGetDBuf(volatile ZeltErRegs *pEr, char *dbuf, int size) {
   const std::uint32_t st = static_cast<std::uint32_t>(EvrGetDBufStatus(pEr));
   if (!(st & EVR_DATABUFCONTROL_RXMODE) || !(st & EVR_DATABUFCONTROL_RXSTOP)) return -1;
   const int received = static_cast<int>(field_get(EVR_DATABUFCONTROL_RXSIZE, st));
-  if (received > dbuf::DBUF_BYTES || received > size) return -1;
-  dbuf::copy_out(dbuf, pEr->Databuf, received);
+  if (received > databuf::DBUF_BYTES || received > size) return -1;
+  databuf::copy_out(dbuf, pEr->Databuf, received);
   return (st & EVR_DATABUFCONTROL_RXERR) ? -1 : received;
 }

@@ -1,6 +1,9 @@
-// The simulated boards' own cost: trapped register accesses per second, and
-// events per second from the generator into a receiver's FIFO and out again.
+// The simulated boards' own cost: register accesses per second, and events
+// per second from the generator into a receiver's FIFO and out again; each
+// with the accessing instructions patched (the default) and trapping every
+// time (NoPatch), beside the machine's fault round trip.
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <ucontext.h>
@@ -12,6 +15,7 @@
 
 #include "egapi.h"
 #include "erapi.h"
+#include "host/patch.h"
 #include "regs.h"
 #include "zelt_sim.h"
 
@@ -58,7 +62,18 @@ void keep_trace_small(std::uint64_t i) {
   if ((i & 0xFFFF) == 0) sim::trace::clear();
 }
 
-void TrappedRead(benchmark::State &state) {
+// Patching off for one benchmark: every access traps, as before the first
+// trap at an instruction; the patched sites have their own bytes back.
+class NoPatch {
+ public:
+  NoPatch() : was_(zelt::sim::patch::set_enabled(false)) {}
+  ~NoPatch() { zelt::sim::patch::set_enabled(was_); }
+
+ private:
+  bool was_;
+};
+
+void reads(benchmark::State &state) {
   Boards b;
   std::uint64_t i = 0;
   for (auto _ : state) {
@@ -67,9 +82,8 @@ void TrappedRead(benchmark::State &state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(TrappedRead)->UseRealTime();
 
-void TrappedWrite(benchmark::State &state) {
+void writes(benchmark::State &state) {
   Boards b;
   std::uint64_t i = 0;
   for (auto _ : state) {
@@ -78,11 +92,10 @@ void TrappedWrite(benchmark::State &state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(TrappedWrite)->UseRealTime();
 
 // One event per iteration: EvgSendSWEvent (3 accesses), then EvrGetFIFOEvent
 // (4 accesses) takes it out; with `waveform`, every signal recorded.
-void events_to_fifo(benchmark::State &state, bool waveform) {
+void events(benchmark::State &state, bool waveform = false) {
   Boards b;
   Waveform w(waveform);
   EvgEnable(b.eg, 1);
@@ -101,29 +114,55 @@ void events_to_fifo(benchmark::State &state, bool waveform) {
   if (lost) state.SkipWithError("events lost");
   state.SetItemsProcessed(state.iterations());
 }
-void EventsToFifo(benchmark::State &state) { events_to_fifo(state, false); }
+
+void TrappedRead(benchmark::State &state) { reads(state); }
+void TrappedWrite(benchmark::State &state) { writes(state); }
+void EventsToFifo(benchmark::State &state) { events(state); }
+BENCHMARK(TrappedRead)->UseRealTime();
+BENCHMARK(TrappedWrite)->UseRealTime();
 BENCHMARK(EventsToFifo)->UseRealTime();
+
+void TrappedReadNoPatch(benchmark::State &state) {
+  NoPatch off;
+  reads(state);
+}
+void TrappedWriteNoPatch(benchmark::State &state) {
+  NoPatch off;
+  writes(state);
+}
+void EventsToFifoNoPatch(benchmark::State &state) {
+  NoPatch off;
+  events(state);
+}
+BENCHMARK(TrappedReadNoPatch)->UseRealTime();
+BENCHMARK(TrappedWriteNoPatch)->UseRealTime();
+BENCHMARK(EventsToFifoNoPatch)->UseRealTime();
 
 // What the machine charges for the fault and the signal round trip alone: a
 // load from a page without access rights, skipped by an empty handler. No
-// trapped access can be cheaper than this.
+// trapped access can be cheaper than this. The handler goes in with the C
+// library's own sigaction, past the simulator's, so that the kernel runs
+// it directly.
 void skip_load(int, siginfo_t *, void *ctx) {
   static_cast<ucontext_t *>(ctx)->uc_mcontext.gregs[REG_RIP] += 2;  // movl (%rdi), %eax
 }
 
 void FaultRoundTripFloor(benchmark::State &state) {
   void *page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  using Sigaction = int (*)(int, const struct sigaction *, struct sigaction *);
+  const auto libc_sigaction =
+      reinterpret_cast<Sigaction>(dlsym(dlopen("libc.so.6", RTLD_NOLOAD | RTLD_LAZY), "sigaction"));
   struct sigaction sa = {}, before;
   sa.sa_sigaction = skip_load;
   sa.sa_flags = SA_SIGINFO;
   sigfillset(&sa.sa_mask);
-  sigaction(SIGSEGV, &sa, &before);
+  libc_sigaction(SIGSEGV, &sa, &before);
   for (auto _ : state) {
     unsigned v;
     asm volatile("movl (%%rdi), %%eax" : "=a"(v) : "D"(page) : "memory");
     benchmark::DoNotOptimize(v);
   }
-  sigaction(SIGSEGV, &before, nullptr);
+  libc_sigaction(SIGSEGV, &before, nullptr);
   munmap(page, 4096);
   state.SetItemsProcessed(state.iterations());
 }
@@ -136,7 +175,7 @@ BENCHMARK_MAIN();
 namespace {
 
 // Beside EventsToFifo: the same with the waveform recorded.
-void EventsToFifoVcd(benchmark::State &state) { events_to_fifo(state, true); }
+void EventsToFifoVcd(benchmark::State &state) { events(state, true); }
 BENCHMARK(EventsToFifoVcd)->UseRealTime();
 
 // The pulse setup: 0x7D triggers pulse generator 0 (delay 10, width 100)

@@ -29,7 +29,10 @@ install(TARGETS zelt EXPORT zeltTargets
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 if(TARGET zelt-sim)
-  set_target_properties(zelt-sim PROPERTIES EXPORT_NAME sim)
+  # A program links the simulator for the calls it interposes, which no code
+  # of the program names: keep it linked where the linker drops unused ones.
+  set_target_properties(zelt-sim PROPERTIES EXPORT_NAME sim
+    INTERFACE_LINK_OPTIONS -Wl,--no-as-needed)
   zelt_absolute_headers(zelt-sim)
   install(TARGETS zelt-sim EXPORT zeltTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -64,18 +67,72 @@ install(CODE "
   file(WRITE \"\${pc}\" \"\${text}\")
 ")
 
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-foreach(doc docs/tools.md sim/README.md)
+# The README with what it links to, laid out as in the source tree (the API
+# reference's own pages go into its HTML), and the copyright file.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/copyright
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
+  FILES_MATCHING PATTERN "*.md" PATTERN "api" EXCLUDE)
+set(zelt_docs sim/README.md)
+if(ZELT_BUILD_PYTHON)
+  list(APPEND zelt_docs python/README.md)
+endif()
+foreach(doc ${zelt_docs})
   get_filename_component(dir ${doc} DIRECTORY)
   install(FILES ${PROJECT_SOURCE_DIR}/${doc} DESTINATION ${CMAKE_INSTALL_DOCDIR}/${dir})
 endforeach()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
-  FILES_MATCHING PATTERN "*.c" PATTERN "*.h" PATTERN "README*")
+  FILES_MATCHING PATTERN "*.c" PATTERN "*.h" PATTERN "*.py" PATTERN "README*"
+  PATTERN "boards.h" EXCLUDE)
+# The examples' sources name the installed simulator, once the prefix is known.
+if(TARGET zelt-sim)
+  install(CODE "
+    set(h \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}/examples/boards.h\")
+    message(STATUS \"Installing: \${h}\")
+    file(READ \"${PROJECT_SOURCE_DIR}/examples/boards.h\" text)
+    string(REPLACE \"ZELT_SIM_LIBRARY \\\"libzelt-sim.so\\\"\"
+      \"ZELT_SIM_LIBRARY \\\"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/libzelt-sim.so\\\"\"
+      text \"\${text}\")
+    file(WRITE \"\${h}\" \"\${text}\")
+  ")
+else()
+  install(FILES ${PROJECT_SOURCE_DIR}/examples/boards.h DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+endif()
+
+# The package's Maintainer: by default the person building it, as Debian's
+# tools find them (DEBFULLNAME, DEBEMAIL), else as git knows them here.
+function(zelt_default_maintainer out)
+  set(name "$ENV{DEBFULLNAME}")
+  set(mail "$ENV{DEBEMAIL}")
+  find_package(Git QUIET)
+  if(GIT_FOUND AND name STREQUAL "")
+    execute_process(COMMAND ${GIT_EXECUTABLE} config user.name WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+      OUTPUT_VARIABLE name OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
+  if(GIT_FOUND AND mail STREQUAL "")
+    execute_process(COMMAND ${GIT_EXECUTABLE} config user.email WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+      OUTPUT_VARIABLE mail OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
+  if(mail MATCHES "<")  # DEBEMAIL may hold "Name <address>" whole
+    set(${out} "${mail}" PARENT_SCOPE)
+  elseif(NOT name STREQUAL "" AND NOT mail STREQUAL "")
+    set(${out} "${name} <${mail}>" PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+  endif()
+endfunction()
+zelt_default_maintainer(zelt_maintainer)
+set(ZELT_PACKAGE_MAINTAINER "${zelt_maintainer}" CACHE STRING
+  "Maintainer field of the Debian package: Name <address>")
+if(ZELT_PACKAGE_MAINTAINER STREQUAL "")
+  message(STATUS "zelt: no package maintainer known; for make package set "
+                 "-DZELT_PACKAGE_MAINTAINER=\"Name <address>\"")
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zelt)
 set(CPACK_PACKAGE_VENDOR zelt)
-set(CPACK_PACKAGE_CONTACT "zelt developers <zelt@localhost>")
+set(CPACK_PACKAGE_CONTACT "${ZELT_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION
   "C interface to the event generator and event receiver boards of an event-based\
@@ -89,5 +146,16 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+if(ZELT_BUILD_PYTHON)
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3 (>= 3.11)")  # for the Python package zelt
+endif()
+# The shlibs file names libzelt.so.1, which programs link by its SONAME. The
+# simulator keeps the SONAME libzelt-sim.so, without a version: the name it
+# is preloaded and looked for by. It gets no line, so CPack is not asked to
+# make one (it can only warn that it cannot).
+get_target_property(zelt_soversion zelt SOVERSION)
+file(WRITE ${PROJECT_BINARY_DIR}/debian/shlibs
+  "libzelt ${zelt_soversion} ${CPACK_PACKAGE_NAME} (= ${PROJECT_VERSION})\n")
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/shlibs)
 include(CPack)

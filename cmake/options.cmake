@@ -4,6 +4,7 @@
 #   ZELT_BUILD_SIM       the simulated boards (x86-64 only; needs Zydis)
 #   ZELT_BUILD_TOOLS     zelt-evg and zelt-evr (needs CLI11)
 #   ZELT_BUILD_EXAMPLES  the example programs
+#   ZELT_BUILD_PYTHON    the Python package zelt (needs Python 3.11 to generate it)
 #   ZELT_BUILD_TESTS     the test suites (GoogleTest), on when zelt is the top project
 #   ZELT_BUILD_BENCH     the benchmarks (Google Benchmark), likewise
 #   ZELT_FUZZ            the libFuzzer harness (clang only), off
@@ -34,15 +35,27 @@ elseif(NOT ZELT_BUILD_SIM)
   endif()
 endif()
 
+# zelt_part(VAR WHAT FOUND NEEDS): option VAR builds WHAT, on by default
+# where FOUND, what it NEEDS, is true; on without it is an error.
+function(zelt_part var what found needs)
+  option(${var} "Build ${what}" ${${found}})
+  if(${var} AND NOT ${found})
+    message(FATAL_ERROR "${var} is ON, but it needs ${needs}, which was not found")
+  elseif(NOT ${var})
+    message(STATUS "zelt: not built: ${what} (needs ${needs})")
+  endif()
+endfunction()
+
 find_package(CLI11 CONFIG QUIET)
-option(ZELT_BUILD_TOOLS "Build the bench tools zelt-evg and zelt-evr" ${CLI11_FOUND})
-if(ZELT_BUILD_TOOLS AND NOT CLI11_FOUND)
-  message(FATAL_ERROR "ZELT_BUILD_TOOLS is ON, but CLI11 was not found (Debian: libcli11-dev)")
-elseif(NOT ZELT_BUILD_TOOLS)
-  message(STATUS "zelt: tools not built (they need CLI11, Debian: libcli11-dev)")
-endif()
+zelt_part(ZELT_BUILD_TOOLS "the bench tools zelt-evg and zelt-evr" CLI11_FOUND
+  "CLI11, Debian: libcli11-dev")
 
 option(ZELT_BUILD_EXAMPLES "Build the example programs" ON)
+
+# The Python package's modules are generated from the headers by Python.
+find_package(Python3 3.11 COMPONENTS Interpreter QUIET)
+zelt_part(ZELT_BUILD_PYTHON "the Python package zelt" Python3_FOUND
+  "Python 3.11 or later, Debian: python3")
 
 # Tests and benchmarks: on for zelt's own build, where their frameworks are.
 function(zelt_default_on_top var package)

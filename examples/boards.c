@@ -4,6 +4,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "node_problem.h"
+
 int boards_args(struct boards *b, int argc, char **argv) {
   b->program = argc > 0 ? argv[0] : "zelt example";
   b->evg_node = BOARDS_EVG_NODE;
@@ -18,26 +20,23 @@ int boards_args(struct boards *b, int argc, char **argv) {
   return 0;
 }
 
-static void cannot_open(const struct boards *b, const char *node) {
-  fprintf(stderr, "%s: cannot open %s: %s\n", b->program, node, strerror(errno));
-  if (strncmp(node, "/dev/zelt-sim/", 14) == 0)
-    fprintf(stderr,
-            "The simulated boards exist only with the simulator preloaded:\n"
-            "  LD_PRELOAD=build/sim/libzelt-sim.so %s\n",
-            b->program);
+static void cannot_open(const struct boards *b, enum board_kind kind, const char *node) {
+  char reason[512];
+  const int err = errno;
+  fprintf(stderr, "%s: cannot open %s: %s\n", b->program, node,
+          node_problem(reason, sizeof reason, kind, node, err, ZELT_SIM_LIBRARY));
 }
 
 int boards_open(struct boards *b) {
-  b->evg_fd = EvgOpen(&b->eg, b->evg_node);
-  if (b->evg_fd < 0) {
-    cannot_open(b, b->evg_node);
+  /* No read-back line from EvrSetPulseParams. */
+  erapiDebug = 0;
+  if (b->evg_node && (b->evg_fd = EvgOpen(&b->eg, b->evg_node)) < 0) {
+    cannot_open(b, BOARD_GENERATOR, b->evg_node);
     return -1;
   }
-  b->evr_fd = EvrOpen(&b->er, b->evr_node);
-  if (b->evr_fd < 0) {
-    cannot_open(b, b->evr_node);
-    EvgClose(b->evg_fd);
-    b->evg_fd = -1;
+  if (b->evr_node && (b->evr_fd = EvrOpen(&b->er, b->evr_node)) < 0) {
+    cannot_open(b, BOARD_RECEIVER, b->evr_node);
+    boards_close(b);
     return -1;
   }
   return 0;

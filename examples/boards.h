@@ -13,6 +13,12 @@
 #define BOARDS_EVG_NODE "/dev/zelt-sim/evg0"
 #define BOARDS_EVR_NODE "/dev/zelt-sim/evr0"
 
+/* The simulator to preload, as the programs name it (the build gives the
+ * path of its own). */
+#ifndef ZELT_SIM_LIBRARY
+#define ZELT_SIM_LIBRARY "libzelt-sim.so"
+#endif
+
 /* Event clock of the simulated boards: sequence RAM timestamps, pulse
  * delays and widths, and the receiver's timestamp counter (divider 0) count
  * its ticks. */
@@ -30,8 +36,9 @@ struct boards {
  * -h or --help asks for help, -1 when it is wrong. */
 int boards_args(struct boards *b, int argc, char **argv);
 
-/* Opens the generator, then the receiver: 0, or -1 with the reason printed
- * to standard error and nothing left open. */
+/* Opens the generator, then the receiver (a board whose node is NULL is
+ * not opened): 0, or -1 with the reason printed to standard error and
+ * nothing left open. The library's debug lines are switched off. */
 int boards_open(struct boards *b);
 
 void boards_close(struct boards *b);

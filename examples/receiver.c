@@ -9,10 +9,6 @@
 
 #include "boards.h"
 
-/* IrqEnable: the master enable, and the FIFO's EVENT flag as a source. */
-#define IRQ_MASTER_ENABLE 0x80000000u
-#define IRQ_EVENT 0x00000008u
-
 /* Pulse generator timing in event-clock ticks, prescaler 1: high from the
  * event on, for 100 ms. */
 #define PULSE_DELAY 0
@@ -62,7 +58,9 @@ void receiver_arm(volatile ZeltErRegs *pEr, int fd) {
   sigprocmask(SIG_BLOCK, &io, NULL);
   log_board = pEr;
   log_fd = fd;
-  EvrIrqEnable(pEr, (int)(IRQ_MASTER_ENABLE | IRQ_EVENT));
+  /* The master enable, and the FIFO's EVENT flag as a source. */
+  EvrIrqEnable(pEr, (int)(EVR_IRQENABLE_IRQEN | EVR_IRQENABLE_EVENT));
+  printf("The library reports how it installed the SIGIO handler:\n");
   EvrIrqAssignHandler(pEr, fd, drain);
 }
 

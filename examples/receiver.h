@@ -26,7 +26,8 @@ int receiver_save(volatile ZeltErRegs *pEr, int code);
 int receiver_pulse_and_latch(volatile ZeltErRegs *pEr, int code);
 
 /* Interrupts on for FIFO events, handled by the log's SIGIO handler on
- * descriptor fd. From here on SIGIO is held back except while
+ * descriptor fd; prints the line the library always prints then, with a
+ * word on what it is. From here on SIGIO is held back except while
  * receiver_wait waits, so the program and the handler never use the board
  * at the same time. */
 void receiver_arm(volatile ZeltErRegs *pEr, int fd);

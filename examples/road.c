@@ -5,7 +5,7 @@
  * the program, which prints it with the pulse output's state and the
  * latched time.
  *
- *   LD_PRELOAD=build/sim/libzelt-sim.so build/examples/road
+ *   LD_PRELOAD=build/sim/libzelt-sim.so build/examples/road   (in a build tree)
  *   build/examples/road EVG_NODE EVR_NODE      (real boards)
  */
 #define _POSIX_C_SOURCE 200809L
@@ -28,8 +28,9 @@ int main(int argc, char **argv) {
       printf(
           "Usage: road [EVG_NODE EVR_NODE]\n"
           "Sends 0x%02x from software %d times and prints each event as the receiver\n"
-          "saw it. Default nodes: %s %s (run with the simulator preloaded).\n",
-          CODE, EVENTS, BOARDS_EVG_NODE, BOARDS_EVR_NODE);
+          "saw it. Default nodes: %s %s, the simulated boards:\n"
+          "  LD_PRELOAD=%s %s\n",
+          CODE, EVENTS, BOARDS_EVG_NODE, BOARDS_EVR_NODE, ZELT_SIM_LIBRARY, b.program);
       return 0;
     case -1: fprintf(stderr, "Usage: road [EVG_NODE EVR_NODE]\n"); return 2;
   }

@@ -5,7 +5,7 @@
  * distance the table asked for. Here the program reads the FIFO itself,
  * without interrupts.
  *
- *   LD_PRELOAD=build/sim/libzelt-sim.so build/examples/sequence
+ *   LD_PRELOAD=build/sim/libzelt-sim.so build/examples/sequence   (in a build tree)
  */
 #define _POSIX_C_SOURCE 200809L
 #include <stdio.h>
@@ -47,8 +47,9 @@ int main(int argc, char **argv) {
       printf(
           "Usage: sequence [EVG_NODE EVR_NODE]\n"
           "Plays a table of %d events from sequence RAM %d once and prints what the\n"
-          "receiver saved. Default nodes: %s %s (run with the simulator preloaded).\n",
-          ENTRIES, RAM, BOARDS_EVG_NODE, BOARDS_EVR_NODE);
+          "receiver saved. Default nodes: %s %s, the simulated boards:\n"
+          "  LD_PRELOAD=%s %s\n",
+          ENTRIES, RAM, BOARDS_EVG_NODE, BOARDS_EVR_NODE, ZELT_SIM_LIBRARY, b.program);
       return 0;
     case -1: fprintf(stderr, "Usage: sequence [EVG_NODE EVR_NODE]\n"); return 2;
   }

@@ -9,7 +9,7 @@ namespace zfuzz {
 
 namespace {
 
-namespace tx = zelt::dbuf::tx;
+namespace tx = zelt::databuf::tx;
 
 // A buffer of exactly n bytes (0 for a negative size), at most kMaxBuffer.
 std::unique_ptr<char[]> buffer(int size, std::size_t &n) {
@@ -37,7 +37,7 @@ void send_checked(Call &c, std::uint32_t ctrl, std::uint32_t window, SendFn send
   for (std::size_t i = 0; i < n; ++i) buf[i] = static_cast<char>(seed + 31 * i);
   const std::uint32_t status = sim::peek32(c.board().name, ctrl);
   const bool accepted = (status & tx::TXMODE) && (status & tx::TXREADY) && size >= 4 &&
-                        size <= zelt::dbuf::DBUF_BYTES && size % 4 == 0;
+                        size <= zelt::databuf::DBUF_BYTES && size % 4 == 0;
 
   const int r = send(c.board().regs, buf.get(), size);
   if (!accepted) {
@@ -79,7 +79,7 @@ void get_dbuf_checked(Call &c) {
   const int received = static_cast<int>(status & EVR_DATABUFCONTROL_RXSIZE);
   const bool accepted = (status & EVR_DATABUFCONTROL_RXMODE) &&
                         (status & EVR_DATABUFCONTROL_RXSTOP) &&
-                        received <= zelt::dbuf::DBUF_BYTES && received <= size;
+                        received <= zelt::databuf::DBUF_BYTES && received <= size;
 
   const int r = EvrGetDBuf(c.er(), buf.get(), size);
   if (!accepted) {

@@ -78,10 +78,6 @@ constexpr std::size_t EVAN_DEPTH = 1024;
 std::uint64_t fifo_dropped(int receiver);
 std::uint64_t evan_dropped();
 
-// Receiver IrqEnable: bit 31 is the master enable, bits 5..0 enable the
-// IrqFlag bits of the same position (DBUF, PULSE, EVENT, HB, FF, VIO).
-constexpr std::uint32_t IRQ_MASTER_ENABLE = 0x80000000;
-
 // Level (1 or 0) of FP ('F', 0..31), universal ('U', 0..31) or TB ('T',
 // 0..63) output n of a receiver; -1 when there is no such output.
 int output_level(int receiver, char group, int n);

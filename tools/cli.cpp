@@ -1,10 +1,17 @@
 #include "cli.h"
 
+#include <dlfcn.h>
+#include <link.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <thread>
 #include <vector>
 
@@ -18,6 +25,7 @@ class Session {
   std::deque<bool> flags;
   std::deque<std::vector<std::string>> lists;
   std::vector<Step> plan;
+  bool verbose = false;
 };
 
 bool parse_number(const std::string &text, std::uint32_t &value) {
@@ -43,13 +51,39 @@ bool parse_number(const std::string &text, std::uint32_t &value) {
   return true;
 }
 
+std::string hex(std::uint32_t value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%0*x", digits, value);
+  return text;
+}
+
+std::string range(std::uint32_t lo, std::uint32_t hi) {
+  const bool word_wide = hi >= 0xFFFF && (hi & (hi + 1)) == 0;  // 0xffff, 0xffffffff
+  char text[32];
+  std::snprintf(text, sizeof text, word_wide ? "%u..0x%x" : "%u..%u", lo, hi);
+  return text;
+}
+
 std::string out_of_range(const std::string &name, std::uint32_t lo, std::uint32_t hi,
                          const std::string &text) {
-  // Word-wide bounds (0xffff, 0xffffffff) read better in hexadecimal.
-  bool hex = hi >= 0xFFFF && (hi & (hi + 1)) == 0;
-  char range[32];
-  std::snprintf(range, sizeof range, hex ? "%u..0x%x" : "%u..%u", lo, hi);
-  return name + " must be " + range + ", got " + text;
+  return name + " must be " + range(lo, hi) + ", got " + shown(text);
+}
+
+std::string shown(const std::string &text) {
+  constexpr std::size_t kShown = 64;
+  std::string out;
+  for (std::size_t i = 0; i < text.size() && i < kShown; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\x%02x", c);
+      out += esc;
+    }
+  }
+  if (text.size() > kShown) out += "... (" + std::to_string(text.size()) + " bytes)";
+  return out;
 }
 
 Command::Command(Session &session, CLI::App *app, std::string path)
@@ -60,15 +94,21 @@ Command *Command::command(const std::string &name, const std::string &about) {
   return &session_.commands.emplace_back(session_, sub, path_.empty() ? name : path_ + " " + name);
 }
 
+// "read, dump, reset": the commands of a level.
+static std::string command_names(const CLI::App *app) {
+  std::string names;
+  for (const CLI::App *sub : app->get_subcommands({}))
+    names += (names.empty() ? "" : ", ") + sub->get_name();
+  return names;
+}
+
 // At most one subcommand per level; a missing one is reported by name.
 static void require_one(CLI::App *app, const std::string &path) {
   app->require_subcommand(0, 1);
   app->callback([app, path] {
     if (!app->get_subcommands().empty()) return;
-    std::string names;
-    for (const CLI::App *sub : app->get_subcommands({}))
-      names += (names.empty() ? "" : ", ") + sub->get_name();
-    throw UsageError((path.empty() ? "" : path + ": ") + "COMMAND is required, one of: " + names);
+    throw UsageError((path.empty() ? "" : path + ": ") +
+                     "COMMAND is required, one of: " + command_names(app));
   });
 }
 
@@ -101,7 +141,7 @@ const Value *Command::option(const std::string &name, const std::string &help,
 
 const std::vector<std::string> *Command::args(const std::string &name, const std::string &help) {
   std::vector<std::string> &list = session_.lists.emplace_back();
-  app_->add_option(name, list, help)->required();
+  app_->add_option(name, list, help)->required()->type_name("N");
   return &list;
 }
 
@@ -120,7 +160,7 @@ std::uint32_t Command::number(const Value *v, std::uint32_t lo, std::uint32_t hi
 int Command::state(const Value *v) const {
   if (v->text == "on" || v->text == "1") return 1;
   if (v->text == "off" || v->text == "0") return 0;
-  fail(v->name + " must be on or off, got " + v->text);
+  fail(v->name + " must be on or off, got " + shown(v->text));
 }
 
 int Command::state_or_keep(const Value *v) const { return v->given() ? state(v) : -1; }
@@ -165,18 +205,55 @@ static void add_wait(Command &root) {
   });
 }
 
+// The simulator beside the library this tool runs with: installed, both are
+// in one folder; in a build tree the simulator is in sim/ beside api/.
+static std::string simulator_library() {
+  const std::string name = "libzelt-sim.so";
+  std::string found = name;
+  void *lib = dlopen("libzelt.so.1", RTLD_LAZY | RTLD_NOLOAD);
+  link_map *map = nullptr;
+  if (lib && dlinfo(lib, RTLD_DI_LINKMAP, &map) == 0 && std::strchr(map->l_name, '/')) {
+    std::string dir(map->l_name, std::strrchr(map->l_name, '/') + 1);
+    for (const char *folder : {"", "../sim/"}) {
+      char real[PATH_MAX];
+      if (realpath((dir + folder).c_str(), real) &&
+          access((real + ("/" + name)).c_str(), F_OK) == 0) {
+        found = real + ("/" + name);
+        break;
+      }
+    }
+  }
+  if (lib) dlclose(lib);
+  return found;
+}
+
+// The tool's own usage line: DEVICE, then a chain of commands.
+class ToolFormatter : public CLI::Formatter {
+ public:
+  explicit ToolFormatter(const Tool &tool)
+      : usage_(std::string("Usage: ") + tool.name + (tool.debug ? " [--verbose]" : "") +
+               " DEVICE COMMAND [ARGS] [+ COMMAND [ARGS]]...\n") {}
+  std::string make_usage(const CLI::App *app, std::string name) const override {
+    return app->get_parent() ? CLI::Formatter::make_usage(app, name) : usage_;
+  }
+
+ private:
+  std::string usage_;
+};
+
 static std::string footer(const Tool &tool) {
-  std::string name = tool.name;
-  return "\nUsage: " + name +
-         " DEVICE COMMAND [ARGS] [+ COMMAND [ARGS]]...\n"
-         "Numbers are decimal or 0x hexadecimal. STATE is on or off.\n"
+  return "\nNumbers are decimal or 0x hexadecimal. STATE is on or off. A FILE of - is standard\n"
+         "input (standard output for --out).\n"
          "Commands separated by '+' run in one process, in order; every command is checked\n"
-         "before the first one touches the board. On the simulated boards (LD_PRELOAD=\n"
-         "libzelt-sim.so, devices /dev/zelt-sim/evg0 and /dev/zelt-sim/evr0) register state\n"
-         "lasts only as long as the process, so chain what belongs together:\n  " +
+         "before the first one touches the board. The simulated boards, /dev/zelt-sim/evg0 and\n"
+         "/dev/zelt-sim/evr0, need the simulator preloaded:\n  LD_PRELOAD=" +
+         simulator_library() + " " + tool.name +
+         " ...\nUnless a shared system runs (zelt-sim start), the boards are the process's own\n"
+         "and their registers last only as long as it, so chain what belongs together:\n  " +
          tool.example +
-         "\n\nExit status: 0 done; 1 the device cannot be opened or the board refused;\n"
-         "2 bad input (the message names the argument and its allowed range).";
+         "\n\nExit status: 0 done; 1 the device cannot be opened, the board refused or the output\n"
+         "could not be written; 2 bad input (the message names the argument and its allowed "
+         "range).";
 }
 
 static void print_error(const Tool &tool, const std::string &message) {
@@ -200,12 +277,39 @@ static std::string parsed_path(const CLI::App &app) {
   return path.empty() ? path : path + ": ";
 }
 
+// The deepest command the parse reached.
+static const CLI::App *parsed_command(const CLI::App &app) {
+  const CLI::App *a = &app;
+  while (!a->get_subcommands().empty()) a = a->get_subcommands().front();
+  return a;
+}
+
+// Extra words on the line: a word in place of a group's command is an
+// unknown command, anything else an unexpected argument.
+static UsageError extras_error(const CLI::App &app) {
+  std::vector<std::string> extra = app.remaining(true);
+  const CLI::App *at = parsed_command(app);
+  if (at->get_subcommands().empty() && !at->get_subcommands({}).empty() && !extra.empty() &&
+      extra[0].rfind("-", 0) != 0)
+    return UsageError(parsed_path(app) + "unknown command '" + shown(extra[0]) +
+                      "', one of: " + command_names(at));
+  // Named in command-line order (CLI11's own message reverses them).
+  std::string list;
+  for (const std::string &a : extra) list += " " + shown(a);
+  return UsageError(parsed_path(app) +
+                    (extra.size() == 1 ? "unexpected argument:" : "unexpected arguments:") + list);
+}
+
 // Parses one command of the chain; its step joins `plan`.
 static void parse_command(const Tool &tool, std::vector<std::string> args, std::string &device,
-                          std::vector<Step> &plan) {
+                          std::vector<Step> &plan, bool &verbose) {
   Session session;
   CLI::App app(tool.about, tool.name);
+  app.formatter(std::make_shared<ToolFormatter>(tool));
   app.add_option("DEVICE", device, "device node of the board")->required()->type_name("PATH");
+  if (tool.debug)
+    app.add_flag("--verbose", session.verbose,
+                 "print the library's debug lines (the prescaler read back by pulse set)");
   auto labels = app.get_formatter();
   labels->label("SUBCOMMAND", "COMMAND");
   labels->label("Positionals", "Arguments");
@@ -226,16 +330,30 @@ static void parse_command(const Tool &tool, std::vector<std::string> args, std::
     app.exit(e);
     throw;
   } catch (const CLI::ExtrasError &) {
-    // Named in command-line order (CLI11's own message reverses them).
-    std::vector<std::string> extra = app.remaining(true);
-    std::string list;
-    for (const std::string &a : extra) list += " " + a;
-    throw UsageError(parsed_path(app) +
-                     (extra.size() == 1 ? "unexpected argument:" : "unexpected arguments:") + list);
+    throw extras_error(app);
   } catch (const CLI::ParseError &e) {
     throw UsageError(parsed_path(app) + e.what());
   }
   for (Step &s : session.plan) plan.push_back(std::move(s));
+  verbose = verbose || session.verbose;
+}
+
+// Why DEVICE did not open, in the tool's words.
+static std::string open_problem(const Tool &tool, const std::string &device, int err) {
+  char reason[512];
+  return shown(device) + ": " +
+         node_problem(reason, sizeof reason, tool.kind, device.c_str(), err,
+                      simulator_library().c_str());
+}
+
+// Everything printed must have reached standard output: a run whose output
+// was lost fails.
+static int flushed(const Tool &tool, int status) {
+  std::cout.flush();
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout) && std::cout.good()) return status;
+  // errno still tells why the last write failed.
+  print_error(tool, std::string("standard output: ") + std::strerror(errno ? errno : EIO));
+  return 1;
 }
 
 int run(const Tool &tool, int argc, char **argv) {
@@ -248,26 +366,29 @@ int run(const Tool &tool, int argc, char **argv) {
   }
   std::string device;
   std::vector<Step> plan;
+  bool verbose = false;
   try {
     for (std::size_t i = 0; i < chain.size(); ++i) {
       if (i > 0) {
         if (chain[i].empty()) throw UsageError("a command must follow '+'");
         chain[i].insert(chain[i].begin(), device);
       }
-      parse_command(tool, chain[i], device, plan);
+      parse_command(tool, chain[i], device, plan, verbose);
     }
   } catch (const CLI::CallForHelp &) {
-    return 0;
+    return flushed(tool, 0);
   } catch (const CLI::CallForAllHelp &) {
-    return 0;
+    return flushed(tool, 0);
   } catch (const UsageError &e) {
     print_error(tool, e.what());
     return 2;
   }
 
+  if (tool.debug) tool.debug(verbose);
   int fd = tool.open(device.c_str());
   if (fd < 0) {
-    print_error(tool, device + ": " + std::strerror(errno));
+    const int err = errno;
+    print_error(tool, open_problem(tool, device, err));
     return 1;
   }
   int status = 0;
@@ -278,7 +399,7 @@ int run(const Tool &tool, int argc, char **argv) {
     print_error(tool, e.what());
     status = 1;
   }
-  std::fflush(stdout);
+  status = flushed(tool, status);
   tool.close(fd);
   return status;
 }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "node_problem.h"
+
 namespace zelt::tools {
 
 // Bad input on the command line or in a file the command reads: exit 2.
@@ -29,9 +31,16 @@ using Step = std::function<void()>;
 
 // Decimal or 0x hexadecimal, unsigned, at most 32 bits.
 bool parse_number(const std::string &text, std::uint32_t &value);
+// 0x and at least `digits` hexadecimal digits.
+std::string hex(std::uint32_t value, int digits = 8);
+// "LO..HI"; word-wide bounds (0xffff, 0xffffffff) in hexadecimal.
+std::string range(std::uint32_t lo, std::uint32_t hi);
 // "NAME must be LO..HI, got TEXT".
 std::string out_of_range(const std::string &name, std::uint32_t lo, std::uint32_t hi,
                          const std::string &text);
+// Text from the user or a file as a message may echo it: bytes other than
+// printable ASCII as \xNN, and cut after a few dozen with its length told.
+std::string shown(const std::string &text);
 
 // Polls `done` until it returns true or `ms` milliseconds have passed;
 // returns its last result.
@@ -97,13 +106,17 @@ struct Tool {
   const char *name;  // "zelt-evr"
   const char *about;
   const char *example;  // a chain that shows the tool's use
+  board_kind kind;
   std::function<void(Command &root)> commands;
   std::function<int(const char *path)> open;  // board descriptor, or -1 with errno
   std::function<void(int fd)> close;
+  // Switches the library's debug lines; with it the tool takes --verbose.
+  std::function<void(bool on)> debug = nullptr;
 };
 
 // Parses every command of the chain, then opens DEVICE and runs them in
-// order. Returns the exit status: 0, 1 (device or board) or 2 (bad input).
+// order. Returns the exit status: 0, 1 (device, board or standard output)
+// or 2 (bad input).
 int run(const Tool &tool, int argc, char **argv);
 
 }  // namespace zelt::tools

@@ -4,32 +4,21 @@
 #include <cstdio>
 #include <cstring>
 
+#include "input_file.h"
+
 namespace zelt::tools {
 
 namespace {
 
-constexpr int TXMODE = 0x00010000;
-constexpr int TXREADY = 0x00100000;
-constexpr int MAX_BYTES = 2048;
-
-// The payload of FILE (- for standard input): 4..2048 bytes, whole words.
-std::vector<char> read_payload(const Command *c, const std::string &file) {
-  FILE *f = file == "-" ? stdin : std::fopen(file.c_str(), "rb");
-  if (!f) c->fail(file + ": " + std::strerror(errno));
-  std::vector<char> bytes(MAX_BYTES + 1);
-  std::size_t n = std::fread(bytes.data(), 1, bytes.size(), f);
-  if (f != stdin) std::fclose(f);
-  if (n < 4 || n > MAX_BYTES || n % 4 != 0)
-    c->fail("FILE must hold 4..2048 bytes, a multiple of 4, got " +
-            (n > MAX_BYTES ? std::string("more than 2048") : std::to_string(n)));
-  bytes.resize(n);
-  return bytes;
-}
-
-std::string hex_word(int word) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%08x", static_cast<unsigned>(word));
-  return buf;
+// The payload of FILE (- for standard input): whole words, at most a buffer.
+std::vector<char> read_payload(const Command *c, const std::string &file, std::size_t max) {
+  const Input in = read_input("dbuf send", file, max);
+  const std::size_t n = in.bytes.size();
+  if (in.more || n < 4 || n % 4 != 0)
+    c->fail("FILE must hold " + range(4, static_cast<std::uint32_t>(max)) +
+            " bytes, a multiple of 4, got " +
+            (in.more ? "more than " + std::to_string(max) : std::to_string(n)));
+  return std::vector<char>(in.bytes.begin(), in.bytes.end());
 }
 
 }  // namespace
@@ -37,19 +26,22 @@ std::string hex_word(int word) {
 void add_transmitter(Command *dbuf, Transmitter tx) {
   Command *send = dbuf->command(
       "send",
-      "Send FILE (- for standard input) as one data buffer: 4..2048 bytes, a multiple of "
-      "4; switches data-buffer mode on and waits for the transmitter to be ready");
+      "Send FILE (- for standard input) as one data buffer: " +
+          range(4, static_cast<std::uint32_t>(tx.max_bytes)) +
+          " bytes, a multiple of 4; switches data-buffer mode on and waits for the transmitter "
+          "to be ready");
   const Value *file = send->arg("FILE", "payload file, sent byte for byte", "FILE");
   const Value *timeout =
       send->option("--timeout", "milliseconds to wait for ready, default 1000", "MS");
   send->on_parse([=]() -> Step {
     std::uint32_t ms = timeout->given() ? send->number(timeout, 0, 600000) : 1000;
-    std::vector<char> bytes = read_payload(send, file->text);
+    std::vector<char> bytes = read_payload(send, file->text, tx.max_bytes);
     return [tx, bytes, ms] {
-      if (!(tx.status() & TXMODE)) tx.set_mode(1);
-      wait_for(ms, [&tx] { return (tx.status() & TXREADY) != 0; });
+      if (!(tx.status() & tx.mode_bit)) tx.set_mode(1);
+      wait_for(ms, [&tx] { return (tx.status() & tx.ready_bit) != 0; });
       if (tx.send(bytes.data(), static_cast<int>(bytes.size())) < 0)
-        throw BoardError("dbuf send: transmitter not ready, control word " + hex_word(tx.status()));
+        throw BoardError("dbuf send: transmitter not ready, control word " +
+                         hex(static_cast<unsigned>(tx.status())));
     };
   });
 
@@ -68,7 +60,7 @@ void write_payload(const std::vector<char> &bytes, const std::string &file) {
   FILE *f = std::fopen(file.c_str(), "wb");
   bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   if (f && std::fclose(f) != 0) ok = false;
-  if (!ok) throw BoardError("dbuf receive: " + file + ": " + std::strerror(errno));
+  if (!ok) throw BoardError("dbuf get: " + shown(file) + ": " + std::strerror(errno));
 }
 
 }  // namespace zelt::tools

@@ -2,6 +2,7 @@
 #ifndef ZELT_TOOLS_SEQ_FILE_H
 #define ZELT_TOOLS_SEQ_FILE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,11 +14,13 @@ struct SeqEntry {
   int code;                 // 1..255: code 0 ends a sequence on the board
 };
 
-// A sequence RAM holds this many entries.
-constexpr std::size_t SEQ_RAM_ENTRIES = 2048;
+// The most a sequence file may hold: a RAM's entries, with room to spare
+// for comments.
+constexpr std::size_t SEQ_FILE_BYTES = 1 << 20;
 
-// Reads and checks every line of FILE. On bad input throws UsageError with
-// one line per problem, "FILE:LINE: ...", before anything is written.
+// Reads and checks every line of FILE (- for standard input). On bad input
+// throws UsageError with one line per problem, "FILE:LINE: ...", before
+// anything is written.
 std::vector<SeqEntry> read_seq_file(const std::string &who, const std::string &file);
 
 }  // namespace zelt::tools

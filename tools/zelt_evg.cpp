@@ -1,6 +1,8 @@
 // zelt-evg: bench work on an event generator, one command per group of operations.
 #include <egapi.h>
+#include <egbits.h>
 
+#include <cstdint>
 #include <cstdio>
 
 #include "cli.h"
@@ -12,6 +14,13 @@ using namespace zelt::tools;
 namespace {
 
 volatile ZeltEgRegs *eg;
+
+// Ranges of the generator's parts.
+constexpr std::uint32_t LAST_RAM = EVG_SEQRAM_COUNT - 1;
+constexpr std::uint32_t LAST_TRIGGER = EVG_TRIGGER_EVENTS - 1;
+constexpr std::uint32_t LAST_BIT = EVG_DBUS_BITS - 1;
+const std::string RAMS = range(0, LAST_RAM), TRIGGERS = range(0, LAST_TRIGGER),
+                  BITS = range(0, LAST_BIT), CODES = range(0, EVG_CODE_LAST);
 
 const char *on_off(int bit) { return bit ? "on" : "off"; }
 
@@ -56,11 +65,11 @@ void add_control(Command &root) {
   Command *rf = root.command("rf", "Select the RF input and its divider");
   const Value *use =
       rf->optional_arg("STATE", "on: the RF input is in use; off: it is not", "on|off");
-  const Value *div = rf->option("--div", "RF divider, 0..63");
+  const Value *div = rf->option("--div", "RF divider, " + range(0, EVG_RFDIV_LAST));
   rf->on_parse([=]() -> Step {
     if (!use->given() && !div->given()) rf->fail("give STATE, --div or both");
     int s = rf->state_or_keep(use);
-    int d = number_or_keep(rf, div, 0, 63);
+    int d = number_or_keep(rf, div, 0, EVG_RFDIV_LAST);
     return [s, d] { EvgSetRFInput(eg, s, d); };
   });
 }
@@ -71,12 +80,13 @@ void add_swevent(Command &root) {
       sw, "enable", "Switch software events on or off", [](int s) { EvgSWEventEnable(eg, s); },
       [] { return EvgGetSWEventEnable(eg) != 0; });
   Command *send = sw->command("send", "Send event codes from software, in the order given");
-  const std::vector<std::string> *texts = send->args("CODE", "event codes, 0..255 each");
+  const std::vector<std::string> *texts = send->args("CODE", "event codes, " + CODES + " each");
   send->on_parse([=]() -> Step {
     std::vector<int> codes;
     for (const std::string &t : *texts) {
       std::uint32_t c;
-      if (!parse_number(t, c) || c > 255) send->fail(out_of_range("CODE", 0, 255, t));
+      if (!parse_number(t, c) || c > EVG_CODE_LAST)
+        send->fail(out_of_range("CODE", 0, EVG_CODE_LAST, t));
       codes.push_back(static_cast<int>(c));
     }
     return [codes] {
@@ -89,44 +99,51 @@ void add_swevent(Command &root) {
 }
 
 void add_seq(Command &root) {
-  Command *seq = root.group("seq", "Sequence RAMs 0 and 1");
+  Command *seq = root.group("seq", "Sequence RAMs " + RAMS);
 
   Command *load = seq->command(
       "load", "Load a sequence file into RAM from position 0 and clear the entry after it");
-  const Value *ram = load->arg("RAM", "sequence RAM, 0..1");
-  const Value *file = load->arg("FILE", "lines of 'TIMESTAMP CODE', # starts a comment", "FILE");
+  const Value *ram = load->arg("RAM", "sequence RAM, " + RAMS);
+  const Value *file = load->arg(
+      "FILE", "lines of 'TIMESTAMP CODE', # starts a comment; - for standard input", "FILE");
   load->app()->footer(
       "\nTIMESTAMP is in event-clock ticks from the trigger (0..0xffffffff), rising from line to\n"
-      "line; CODE is 1..255. Every line is checked before anything is written; bad lines are\n"
-      "reported as FILE:LINE. To play the sequence in the same run (needed on the simulated\n"
-      "boards, whose registers live only as long as the process), chain:\n"
+      "line; CODE is " +
+      range(1, EVG_CODE_LAST) + ". At most " + std::to_string(EVG_SEQRAM_ENTRIES) +
+      " entries in at most " + std::to_string(SEQ_FILE_BYTES) +
+      " bytes. Every line is checked before\n"
+      "anything is written; bad lines are reported as FILE:LINE. To play the sequence in the\n"
+      "same run (needed on simulated boards of the process's own, whose registers live only\n"
+      "as long as it), chain:\n"
       "  zelt-evg DEV enable on + evan enable on + seq load 0 FILE + seq control 0 --enable\n"
       "    --single on + seq trigger 0 + evan dump --count N");
   load->on_parse([=]() -> Step {
-    int r = static_cast<int>(load->number(ram, 0, 1));
+    int r = static_cast<int>(load->number(ram, 0, LAST_RAM));
     std::vector<SeqEntry> entries = read_seq_file("seq load", file->text);
     return [r, entries] {
       int pos = 0;
       for (const SeqEntry &e : entries) EvgSetSeqRamEvent(eg, r, pos++, e.timestamp, e.code);
-      if (pos < static_cast<int>(SEQ_RAM_ENTRIES)) EvgSetSeqRamEvent(eg, r, pos, 0, 0);
+      if (pos < EVG_SEQRAM_ENTRIES) EvgSetSeqRamEvent(eg, r, pos, 0, 0);
     };
   });
 
   Command *ctl = seq->command("control", "Enable, disable, reset a RAM and set its mode");
-  const Value *cram = ctl->arg("RAM", "sequence RAM, 0..1");
+  const Value *cram = ctl->arg("RAM", "sequence RAM, " + RAMS);
   const bool *enable = ctl->flag("--enable", "enable the RAM");
   const bool *disable = ctl->flag("--disable", "disable the RAM");
   const Value *single = ctl->option("--single", "on: disable after one run", "on|off");
   const Value *recycle = ctl->option("--recycle", "on: start again after each run", "on|off");
   const bool *reset = ctl->flag("--reset", "reset the RAM");
-  const Value *trigsel = ctl->option("--trigsel", "trigger select, 0..31, passed to the board");
+  const std::uint32_t last_trigsel = EVG_SEQRAMCONTROL_TRIGSEL >> EVG_SEQRAMCONTROL_TRIGSEL_SHIFT;
+  const Value *trigsel = ctl->option(
+      "--trigsel", "trigger select, " + range(0, last_trigsel) + ", passed to the board");
   ctl->on_parse([=]() -> Step {
-    int r = static_cast<int>(ctl->number(cram, 0, 1));
+    int r = static_cast<int>(ctl->number(cram, 0, LAST_RAM));
     if (*enable && *disable) ctl->fail("give --enable or --disable, not both");
     int en = *enable ? 1 : *disable ? 0 : -1;
     int s = ctl->state_or_keep(single);
     int rc = ctl->state_or_keep(recycle);
-    int t = number_or_keep(ctl, trigsel, 0, 31);
+    int t = number_or_keep(ctl, trigsel, 0, last_trigsel);
     if (en < 0 && s < 0 && rc < 0 && !*reset && t < 0)
       ctl->fail("give --enable, --disable, --single, --recycle, --reset or --trigsel");
     int rs = *reset;
@@ -134,9 +151,9 @@ void add_seq(Command &root) {
   });
 
   Command *trig = seq->command("trigger", "Start a RAM from software");
-  const Value *tram = trig->arg("RAM", "sequence RAM, 0..1");
+  const Value *tram = trig->arg("RAM", "sequence RAM, " + RAMS);
   trig->on_parse([=]() -> Step {
-    int r = static_cast<int>(trig->number(tram, 0, 1));
+    int r = static_cast<int>(trig->number(tram, 0, LAST_RAM));
     return [r] { EvgSeqRamSWTrig(eg, r); };
   });
 
@@ -147,11 +164,11 @@ void add_seq(Command &root) {
   };
   for (Printer p : {Printer{"status", "Print a RAM's control state", EvgSeqRamStatus},
                     Printer{"dump", "Print a RAM's non-empty entries", EvgSeqRamDump}}) {
-    Command *c = seq->command(p.name, std::string(p.about) + " (both RAMs without RAM)");
-    const Value *r = c->optional_arg("RAM", "sequence RAM, 0..1");
+    Command *c = seq->command(p.name, std::string(p.about) + " (every RAM without RAM)");
+    const Value *r = c->optional_arg("RAM", "sequence RAM, " + RAMS);
     c->on_parse([=]() -> Step {
-      int first = r->given() ? static_cast<int>(c->number(r, 0, 1)) : 0;
-      int last = r->given() ? first : 1;
+      int first = r->given() ? static_cast<int>(c->number(r, 0, LAST_RAM)) : 0;
+      int last = r->given() ? first : static_cast<int>(LAST_RAM);
       return [=] {
         for (int i = first; i <= last; ++i) p.print(eg, i);
       };
@@ -169,99 +186,118 @@ int number_or_none(const Command *c, const Value *v, std::uint32_t lo, std::uint
 }
 
 void add_mapping(Command &root) {
-  Command *trigger = root.group("trigger", "Trigger events 0..7");
+  const std::string settable = range(0, EVG_TRIGGER_SETTABLE - 1);
+  Command *trigger = root.group("trigger", "Trigger events " + settable);
   Command *tset = trigger->command("set", "Set a trigger event's code and enable");
-  const Value *tnum = tset->arg("TRIG", "trigger event, 0..7");
-  const Value *code = tset->option("--code", "event code to send, 0..255");
+  const Value *tnum = tset->arg("TRIG", "trigger event, " + settable);
+  const Value *code = tset->option("--code", "event code to send, " + CODES);
   const Value *ten = tset->option("--enable", "switch the trigger event on or off", "on|off");
   tset->on_parse([=]() -> Step {
-    int t = static_cast<int>(tset->number(tnum, 0, 7));
+    int t = static_cast<int>(tset->number(tnum, 0, EVG_TRIGGER_SETTABLE - 1));
     if (!code->given() && !ten->given()) tset->fail("give --code, --enable or both");
-    int c = number_or_keep(tset, code, 0, 255);
+    int c = number_or_keep(tset, code, 0, EVG_CODE_LAST);
     int e = tset->state_or_keep(ten);
     return [=] { EvgSetTriggerEvent(eg, t, c, e); };
   });
-  trigger->command("dump", "Print trigger events 0..7")->on_run([] { EvgTriggerEventDump(eg); });
+  trigger->command("dump", "Print trigger events " + settable)->on_run([] {
+    EvgTriggerEventDump(eg);
+  });
 
-  Command *univin = root.group("univin", "Universal inputs 0..15");
+  const std::string inputs = range(0, EVG_UNIVIN_COUNT - 1);
+  Command *univin = root.group("univin", "Universal inputs " + inputs);
   Command *uset =
       univin->command("set",
                       "Map an input to one trigger event and one DBus bit (replaces its mapping; "
                       "neither option disconnects it)");
-  const Value *unum = uset->arg("UNIV", "universal input, 0..15");
-  const Value *utrig = uset->option("--trig", "trigger event, 0..15");
-  const Value *udbus = uset->option("--dbus", "DBus bit, 0..7");
+  const Value *unum = uset->arg("UNIV", "universal input, " + inputs);
+  const Value *utrig = uset->option("--trig", "trigger event, " + TRIGGERS);
+  const Value *udbus = uset->option("--dbus", "DBus bit, " + BITS);
   uset->on_parse([=]() -> Step {
-    int u = static_cast<int>(uset->number(unum, 0, 15));
-    int t = number_or_keep(uset, utrig, 0, 15);
-    int d = number_or_keep(uset, udbus, 0, 7);
+    int u = static_cast<int>(uset->number(unum, 0, EVG_UNIVIN_COUNT - 1));
+    int t = number_or_keep(uset, utrig, 0, LAST_TRIGGER);
+    int d = number_or_keep(uset, udbus, 0, LAST_BIT);
     return [=] { EvgSetUnivinMap(eg, u, t, d); };
   });
-  univin->command("dump", "Print the mapping of inputs 0..9")->on_run([] { EvgUnivinDump(eg); });
+  univin->command("dump", "Print the mapping of inputs " + range(0, EVG_UNIVIN_DUMPED - 1))
+      ->on_run([] { EvgUnivinDump(eg); });
 
-  Command *dbus = root.group("dbus", "DBus bits 0..7");
+  Command *dbus = root.group("dbus", "DBus bits " + BITS);
   Command *dset = dbus->command("set", "Select the source of a DBus bit");
-  const Value *bit = dset->arg("BIT", "DBus bit, 0..7");
-  const Value *source = dset->arg("SOURCE", "off, ext, mxc or fwd (or 0..3)");
+  const Value *bit = dset->arg("BIT", "DBus bit, " + BITS);
+  const std::string numbers = range(EVG_DBUSSOURCE_OFF, EVG_DBUSSOURCE_FWD);
+  const Value *source = dset->arg("SOURCE", "off, ext, mxc or fwd (or " + numbers + ")");
   dset->on_parse([=]() -> Step {
-    int b = static_cast<int>(dset->number(bit, 0, 7));
-    static const char *const names[] = {"off", "ext", "mxc", "fwd"};
+    int b = static_cast<int>(dset->number(bit, 0, LAST_BIT));
+    static const struct {
+      const char *name;
+      int value;
+    } sources[] = {{"off", EVG_DBUSSOURCE_OFF},
+                   {"ext", EVG_DBUSSOURCE_EXT},
+                   {"mxc", EVG_DBUSSOURCE_MXC},
+                   {"fwd", EVG_DBUSSOURCE_FWD}};
     int s = -1;
-    for (int i = 0; i < 4; ++i)
-      if (source->text == names[i] || source->text == std::to_string(i)) s = i;
-    if (s < 0) dset->fail("SOURCE must be off, ext, mxc, fwd or 0..3, got " + source->text);
+    for (const auto &src : sources)
+      if (source->text == src.name || source->text == std::to_string(src.value)) s = src.value;
+    if (s < 0)
+      dset->fail("SOURCE must be off, ext, mxc, fwd or " + numbers + ", got " +
+                 shown(source->text));
     return [=] { EvgSetDBusMap(eg, b, s); };
   });
-  dbus->command("dump", "Print the source of DBus bits 0..7")->on_run([] { EvgDBusDump(eg); });
+  dbus->command("dump", "Print the source of DBus bits " + BITS)->on_run([] { EvgDBusDump(eg); });
 
   Command *univout = root.command("univout", "Select the signal of a universal output");
-  const Value *out = univout->arg("OUTPUT", "universal output, 0..31");
+  const Value *out = univout->arg("OUTPUT", "universal output, " + range(0, EVG_UNIVOUT_COUNT - 1));
   const Value *map = univout->arg("MAP", "map code, 0..0xffff, passed to the board");
   univout->on_parse([=]() -> Step {
-    int o = static_cast<int>(univout->number(out, 0, 31));
+    int o = static_cast<int>(univout->number(out, 0, EVG_UNIVOUT_COUNT - 1));
     int m = static_cast<int>(univout->number(map, 0, 0xFFFF));
     return [=] { EvgSetUnivOutMap(eg, o, m); };
   });
 }
 
 void add_mxc(Command &root) {
-  Command *mxc = root.group("mxc", "MXC counters 0..15");
+  const std::string counters = range(0, EVG_MXC_COUNT - 1);
+  Command *mxc = root.group("mxc", "MXC counters " + counters);
   Command *set = mxc->command("set", "Set a counter's prescaler or trigger event");
-  const Value *num = set->arg("MXC", "counter, 0..15");
+  const Value *num = set->arg("MXC", "counter, " + counters);
   const Value *presc = set->option("--presc", "prescaler, 0..0xffffffff");
-  const Value *trig = set->option("--trig", "trigger event, 0..15, or none", "N|none");
+  const Value *trig = set->option("--trig", "trigger event, " + TRIGGERS + ", or none", "N|none");
   set->on_parse([=]() -> Step {
-    int m = static_cast<int>(set->number(num, 0, 15));
+    int m = static_cast<int>(set->number(num, 0, EVG_MXC_COUNT - 1));
     if (!presc->given() && !trig->given()) set->fail("give --presc, --trig or both");
     bool p = presc->given(), t = trig->given();
     std::uint32_t pv = p ? set->number(presc, 0, 0xFFFFFFFF) : 0;
-    int tv = t ? number_or_none(set, trig, 0, 15) : -1;
+    int tv = t ? number_or_none(set, trig, 0, LAST_TRIGGER) : -1;
     return [=] {
       if (p) EvgSetMXCPrescaler(eg, m, pv);
       if (t) EvgSetMxcTrigMap(eg, m, tv);
     };
   });
   mxc->command("sync", "Synchronise all counters")->on_run([] { EvgSyncMxc(eg); });
-  mxc->command("dump", "Print counters 0..7")->on_run([] { EvgMXCDump(eg); });
+  mxc->command("dump", "Print counters " + range(0, EVG_MXC_DUMPED - 1))->on_run([] {
+    EvgMXCDump(eg);
+  });
 }
 
 void add_ac(Command &root) {
   Command *ac = root.group("ac", "AC input");
   Command *set = ac->command("set", "Set the AC input's divider, delay, modes and trigger event");
-  const Value *div = set->option("--div", "divider, 1..255");
-  const Value *delay = set->option("--delay", "delay, 1..255");
+  const std::string fields = range(1, EVG_ACCONTROL_FIELD_LAST);
+  const Value *div = set->option("--div", "divider, " + fields);
+  const Value *delay = set->option("--delay", "delay, " + fields);
   const Value *bypass = set->option("--bypass", "bypass the AC input", "on|off");
   const Value *sync = set->option("--sync", "synchronise with MXC counter 7", "on|off");
-  const Value *map = set->option("--map", "trigger event, 0..16, or none", "N|none");
+  const Value *map =
+      set->option("--map", "trigger event, " + range(0, EVG_ACMAP_LAST) + ", or none", "N|none");
   set->on_parse([=]() -> Step {
     if (!div->given() && !delay->given() && !bypass->given() && !sync->given() && !map->given())
       set->fail("give --div, --delay, --bypass, --sync or --map");
-    // 0 is outside the board's 1..255 and leaves the field as it is.
-    int d = div->given() ? static_cast<int>(set->number(div, 1, 255)) : 0;
-    int dl = delay->given() ? static_cast<int>(set->number(delay, 1, 255)) : 0;
+    // 0 is outside the board's range and leaves the field as it is.
+    int d = div->given() ? static_cast<int>(set->number(div, 1, EVG_ACCONTROL_FIELD_LAST)) : 0;
+    int dl = delay->given() ? static_cast<int>(set->number(delay, 1, EVG_ACCONTROL_FIELD_LAST)) : 0;
     int b = set->state_or_keep(bypass), s = set->state_or_keep(sync);
     bool m = map->given();
-    int mv = m ? number_or_none(set, map, 0, 16) : -1;
+    int mv = m ? number_or_none(set, map, 0, EVG_ACMAP_LAST) : -1;
     bool input = div->given() || delay->given() || bypass->given() || sync->given();
     return [=] {
       if (input) EvgSetACInput(eg, b, s, d, dl);
@@ -310,7 +346,8 @@ void add_dbuf(Command &root) {
   Command *dbuf = root.group("dbuf", "Data-buffer transmitter");
   add_transmitter(
       dbuf, {[] { return EvgGetDBufStatus(eg); }, [](int on) { return EvgSetDBufMode(eg, on); },
-             [](const char *b, int n) { return EvgSendDBuf(eg, b, n); }});
+             [](const char *b, int n) { return EvgSendDBuf(eg, b, n); }, EVG_DATABUFCONTROL_TXMODE,
+             EVG_DATABUFCONTROL_TXREADY, EVG_DBUF_BYTES});
 }
 
 void commands(Command &root) {
@@ -331,6 +368,7 @@ int main(int argc, char **argv) {
   Tool tool{"zelt-evg",
             "zelt-evg: configure and operate an event generator board.",
             "zelt-evg /dev/zelt-sim/evg0 enable on + swevent enable on + swevent send 0x7d",
+            BOARD_GENERATOR,
             commands,
             [](const char *path) { return EvgOpen(&eg, path); },
             [](int fd) { EvgClose(fd); }};

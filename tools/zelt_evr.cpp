@@ -1,6 +1,9 @@
 // zelt-evr: bench work on an event receiver, one command per group of operations.
 #include <erapi.h>
+#include <erbits.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -13,15 +16,14 @@ namespace {
 
 volatile ZeltErRegs *er;
 
-// Receive control word.
-constexpr int RXMODE = 0x00001000;
-constexpr int RXSTOP = 0x00004000;
-
-std::string hex_word(unsigned word) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%08x", word);
-  return buf;
-}
+// Ranges of the receiver's parts.
+constexpr std::uint32_t LAST_RAM = EVR_MAPRAM_COUNT - 1;
+constexpr std::uint32_t LAST_GEN = EVR_PULSE_COUNT - 1;
+constexpr std::uint32_t LAST_INPUT = EVR_FPIN_COUNT - 1;
+const std::string RAMS = range(0, LAST_RAM), GENS = range(0, LAST_GEN),
+                  CODES = range(1, EVR_CODE_LAST), INPUTS = range(0, LAST_INPUT);
+// The back DBus bits of an input.
+constexpr std::uint32_t BACK_DBUS = EVR_FPINMAP_BACKDBUS >> EVR_FPINMAP_BACKDBUS_SHIFT;
 
 void add_control(Command &root) {
   root.command("status", "Print the decoded status, the form factor and the fractional divider")
@@ -30,9 +32,12 @@ void add_control(Command &root) {
         std::printf("FormFactor %d\nFracDiv %08x\n", EvrGetFormFactor(er),
                     static_cast<unsigned>(EvrGetFracDiv(er)));
       });
-  root.command("hexdump", "Print register offsets 0x000..0x5ff as 32-bit words")->on_run([] {
-    EvrDumpHex(er);
-  });
+  root.command("hexdump", "Print register offsets 0x000.." + hex(EVR_HEXDUMP_BYTES - 1, 3) +
+                              " as 32-bit words; FIFOEvent (" +
+                              hex(offsetof(ZeltErRegs, FIFOEvent), 3) +
+                              ") shows as --------, since reading it "
+                              "would take an event out of the FIFO")
+      ->on_run([] { EvrDumpHex(er); });
   add_switch(
       &root, "enable", "Switch the receiver on or off", [](int s) { EvrEnable(er, s); },
       [] { return EvrGetEnable(er) != 0; });
@@ -77,18 +82,18 @@ const MapFlag map_flags[] = {
 void add_map_edit(Command *map, const char *name, const char *about, int enable,
                   int (*pulse)(volatile ZeltErRegs *, int, int, int, int, int)) {
   Command *c = map->command(name, about);
-  const Value *ram = c->arg("RAM", "mapping RAM, 0..1");
-  const Value *code = c->arg("CODE", "event code, 1..255");
-  const Value *trig = c->option("--trig", "pulse generator triggered, 0..31", "GEN");
-  const Value *set = c->option("--set", "pulse generator set, 0..31", "GEN");
-  const Value *clear = c->option("--clear", "pulse generator cleared, 0..31", "GEN");
+  const Value *ram = c->arg("RAM", "mapping RAM, " + RAMS);
+  const Value *code = c->arg("CODE", "event code, " + CODES);
+  const Value *trig = c->option("--trig", "pulse generator triggered, " + GENS, "GEN");
+  const Value *set = c->option("--set", "pulse generator set, " + GENS, "GEN");
+  const Value *clear = c->option("--clear", "pulse generator cleared, " + GENS, "GEN");
   std::vector<const bool *> flags;
   for (const MapFlag &f : map_flags) flags.push_back(c->flag(f.option, f.help));
   c->on_parse([=]() -> Step {
-    int r = static_cast<int>(c->number(ram, 0, 1));
-    int k = static_cast<int>(c->number(code, 1, 255));
+    int r = static_cast<int>(c->number(ram, 0, LAST_RAM));
+    int k = static_cast<int>(c->number(code, 1, EVR_CODE_LAST));
     auto gen = [c](const Value *v) {
-      return v->given() ? static_cast<int>(c->number(v, 0, 31)) : -1;
+      return v->given() ? static_cast<int>(c->number(v, 0, LAST_GEN)) : -1;
     };
     int t = gen(trig), s = gen(set), cl = gen(clear);
     std::vector<const MapFlag *> edits;
@@ -105,24 +110,24 @@ void add_map_edit(Command *map, const char *name, const char *about, int enable,
 }
 
 void add_map(Command &root) {
-  Command *map = root.group("map", "Event mapping RAMs 0 and 1, one entry per event code");
+  Command *map = root.group("map", "Event mapping RAMs " + RAMS + ", one entry per event code");
   add_map_edit(map, "set", "Add actions to the entry of CODE", 1, EvrSetPulseMap);
   add_map_edit(map, "clear", "Remove actions from the entry of CODE", 0, EvrClearPulseMap);
 
   Command *en =
       map->command("enable", "Select the RAM the board uses and switch mapping on or off");
-  const Value *ram = en->arg("RAM", "mapping RAM, 0..1");
+  const Value *ram = en->arg("RAM", "mapping RAM, " + RAMS);
   const Value *state = en->optional_arg("STATE", "on (default) or off", "on|off");
   en->on_parse([=]() -> Step {
-    int r = static_cast<int>(en->number(ram, 0, 1));
+    int r = static_cast<int>(en->number(ram, 0, LAST_RAM));
     int s = state->given() ? en->state(state) : 1;
     return [=] { EvrMapRamEnable(er, r, s); };
   });
 
   Command *dump = map->command("dump", "Print the non-empty entries of a RAM");
-  const Value *dram = dump->arg("RAM", "mapping RAM, 0..1");
+  const Value *dram = dump->arg("RAM", "mapping RAM, " + RAMS);
   dump->on_parse([=]() -> Step {
-    int r = static_cast<int>(dump->number(dram, 0, 1));
+    int r = static_cast<int>(dump->number(dram, 0, LAST_RAM));
     return [r] { EvrDumpMapRam(er, r); };
   });
 }
@@ -167,9 +172,9 @@ void add_fifo(Command &root) {
 }
 
 void add_pulse(Command &root) {
-  Command *pulse = root.group("pulse", "Pulse generators 0..31");
+  Command *pulse = root.group("pulse", "Pulse generators " + GENS);
   Command *set = pulse->command("set", "Program a pulse generator's timing and control bits");
-  const Value *gen = set->arg("GEN", "pulse generator, 0..31");
+  const Value *gen = set->arg("GEN", "pulse generator, " + GENS);
   const Value *presc = set->option("--presc", "prescaler, 0..0xffffffff (with --delay, --width)");
   const Value *delay = set->option("--delay", "delay, 0..0xffffffff");
   const Value *width = set->option("--width", "width, 0..0xffffffff");
@@ -180,7 +185,7 @@ void add_pulse(Command &root) {
   const Value *reset = set->option("--map-reset", "accept reset requests", "on|off");
   const Value *enable = set->option("--enable", "switch the generator on or off", "on|off");
   set->on_parse([=]() -> Step {
-    int g = static_cast<int>(set->number(gen, 0, 31));
+    int g = static_cast<int>(set->number(gen, 0, LAST_GEN));
     int timing = presc->given() + delay->given() + width->given();
     if (timing != 0 && timing != 3) set->fail("--presc, --delay and --width go together");
     std::uint32_t p = timing ? set->number(presc, 0, 0xFFFFFFFF) : 0;
@@ -189,7 +194,7 @@ void add_pulse(Command &root) {
     int neg = -1;
     if (polarity->given()) {
       if (polarity->text != "pos" && polarity->text != "neg")
-        set->fail("--polarity must be pos or neg, got " + polarity->text);
+        set->fail("--polarity must be pos or neg, got " + shown(polarity->text));
       neg = polarity->text == "neg";
     }
     int t = set->state_or_keep(trig), s = set->state_or_keep(mset), r = set->state_or_keep(reset);
@@ -206,25 +211,28 @@ void add_pulse(Command &root) {
   });
 
   Command *dump = pulse->command("dump", "Print pulse generators 0..COUNT-1");
-  const Value *count = dump->optional_arg("COUNT", "how many, 1..32, default 32");
+  const Value *count =
+      dump->optional_arg("COUNT", "how many, " + range(1, EVR_PULSE_COUNT) + ", default " +
+                                      std::to_string(EVR_PULSE_COUNT));
   dump->on_parse([=]() -> Step {
-    int n = count->given() ? static_cast<int>(dump->number(count, 1, 32)) : 32;
+    int n = count->given() ? static_cast<int>(dump->number(count, 1, EVR_PULSE_COUNT))
+                           : EVR_PULSE_COUNT;
     return [n] { EvrDumpPulses(er, n); };
   });
 }
 
 void add_prescaler(Command &root) {
   Command *presc = root.command("prescaler", "Set the divider of a stand-alone prescaler");
-  const Value *num = presc->arg("PRESC", "prescaler, 0..63");
+  const Value *num = presc->arg("PRESC", "prescaler, " + range(0, EVR_PRESCALER_COUNT - 1));
   const Value *div = presc->arg("DIV", "divider, 0..0xffffffff");
   presc->on_parse([=]() -> Step {
-    int n = static_cast<int>(presc->number(num, 0, 63));
+    int n = static_cast<int>(presc->number(num, 0, EVR_PRESCALER_COUNT - 1));
     std::uint32_t d = presc->number(div, 0, 0xFFFFFFFF);
     return [=] {
       unsigned got = static_cast<unsigned>(EvrSetPrescaler(er, n, d));
       if (got != d)
-        throw BoardError("prescaler: " + std::to_string(n) + " reads back " + hex_word(got) +
-                         " after writing " + hex_word(d));
+        throw BoardError("prescaler: " + std::to_string(n) + " reads back " + hex(got) +
+                         " after writing " + hex(d));
     };
   });
 }
@@ -232,7 +240,7 @@ void add_prescaler(Command &root) {
 // One group of outputs and its map array.
 struct OutGroup {
   const char *name, *about;
-  int last;
+  int count;
   int (*set)(volatile ZeltErRegs *, int, int);
   void (*dump)(volatile ZeltErRegs *, int);
 };
@@ -240,24 +248,25 @@ struct OutGroup {
 void add_out(Command &root) {
   Command *out = root.group("out", "Output maps: the signal each output carries");
   for (OutGroup g :
-       {OutGroup{"fp", "FP outputs 0..31", 31, EvrSetFPOutMap, EvrDumpFPOutMap},
-        OutGroup{"univ", "Universal outputs 0..31", 31, EvrSetUnivOutMap, EvrDumpUnivOutMap},
-        OutGroup{"tb", "TB outputs 0..63", 63, EvrSetTBOutMap, EvrDumpTBOutMap}}) {
-    std::string range = "0.." + std::to_string(g.last);
-    Command *group = out->group(g.name, g.about);
+       {OutGroup{"fp", "FP outputs", EVR_FPOUT_COUNT, EvrSetFPOutMap, EvrDumpFPOutMap},
+        OutGroup{"univ", "Universal outputs", EVR_UNIVOUT_COUNT, EvrSetUnivOutMap,
+                 EvrDumpUnivOutMap},
+        OutGroup{"tb", "TB outputs", EVR_TBOUT_COUNT, EvrSetTBOutMap, EvrDumpTBOutMap}}) {
+    const std::string outputs = range(0, g.count - 1);
+    Command *group = out->group(g.name, std::string(g.about) + " " + outputs);
     Command *set = group->command("set", "Store the map code of an output");
-    const Value *output = set->arg("OUTPUT", "output, " + range);
+    const Value *output = set->arg("OUTPUT", "output, " + outputs);
     const Value *map = set->arg("MAP", "map code, 0..0xffff, passed to the board");
     set->on_parse([=]() -> Step {
-      int o = static_cast<int>(set->number(output, 0, g.last));
+      int o = static_cast<int>(set->number(output, 0, g.count - 1));
       int m = static_cast<int>(set->number(map, 0, 0xFFFF));
       return [=] { g.set(er, o, m); };
     });
     Command *dump = group->command("dump", "Print the map codes of outputs 0..COUNT-1");
     const Value *count =
-        dump->optional_arg("COUNT", "how many, 1.." + std::to_string(g.last + 1) + ", default all");
+        dump->optional_arg("COUNT", "how many, " + range(1, g.count) + ", default all");
     dump->on_parse([=]() -> Step {
-      int n = count->given() ? static_cast<int>(dump->number(count, 1, g.last + 1)) : g.last + 1;
+      int n = count->given() ? static_cast<int>(dump->number(count, 1, g.count)) : g.count;
       return [=] { g.dump(er, n); };
     });
   }
@@ -289,7 +298,8 @@ void add_dbuf(Command &root) {
   Command *dbuf = root.group("dbuf", "Data buffers: sending and receiving");
   add_transmitter(
       dbuf, {[] { return EvrGetTxDBufStatus(er); }, [](int on) { return EvrSetTxDBufMode(er, on); },
-             [](const char *b, int n) { return EvrSendTxDBuf(er, b, n); }});
+             [](const char *b, int n) { return EvrSendTxDBuf(er, b, n); },
+             EVR_TXDATABUFCONTROL_TXMODE, EVR_TXDATABUFCONTROL_TXREADY, EVR_DBUF_BYTES});
   // Receiving: mode on and reception started, until a buffer has arrived.
   add_switch(
       dbuf, "receive", "Start receiving a buffer (mode on, reception started), or stop",
@@ -301,18 +311,22 @@ void add_dbuf(Command &root) {
           EvrReceiveDBuf(er, 0);
         }
       },
-      [] { return (EvrGetDBufStatus(er) & (RXMODE | RXSTOP)) == RXMODE; });
+      [] {
+        const std::uint32_t rx = EvrGetDBufStatus(er);
+        return (rx & (EVR_DATABUFCONTROL_RXMODE | EVR_DATABUFCONTROL_RXSTOP)) ==
+               EVR_DATABUFCONTROL_RXMODE;
+      });
 
   Command *get = dbuf->command("get", "Copy out the received buffer: hex bytes, or raw to --out");
   const Value *file = get->option("--out", "write the bytes to FILE", "FILE");
   get->on_parse([=]() -> Step {
     std::string out = file->given() ? file->text : "-";
     return [out] {
-      std::vector<char> bytes(2048);
+      std::vector<char> bytes(EVR_DBUF_BYTES);
       int n = EvrGetDBuf(er, bytes.data(), static_cast<int>(bytes.size()));
       if (n < 0)
         throw BoardError("dbuf get: no good buffer received, control word " +
-                         hex_word(static_cast<unsigned>(EvrGetDBufStatus(er))));
+                         hex(static_cast<unsigned>(EvrGetDBufStatus(er))));
       bytes.resize(n);
       write_payload(bytes, out);
     };
@@ -326,17 +340,18 @@ struct InputEvent {
 };
 
 void add_input(Command &root) {
-  Command *input = root.group("input", "Inputs 0..15: event codes and back DBus bits");
+  Command *input = root.group("input", "Inputs " + INPUTS + ": event codes and back DBus bits");
   for (InputEvent ie : {InputEvent{"ext", "Switch an input's external event", EvrSetExtEvent},
                         InputEvent{"back", "Switch an input's back event", EvrSetBackEvent}}) {
     Command *c = input->command(ie.name, ie.about);
-    const Value *ttl = c->arg("INPUT", "input, 0..15");
+    const Value *ttl = c->arg("INPUT", "input, " + INPUTS);
     const Value *state = c->arg("STATE", "on or off", "on|off");
-    const Value *code = c->option("--code", "event code, 0..255 (kept if not given)");
+    const Value *code =
+        c->option("--code", "event code, " + range(0, EVR_CODE_LAST) + " (kept if not given)");
     c->on_parse([=]() -> Step {
-      int t = static_cast<int>(c->number(ttl, 0, 15));
+      int t = static_cast<int>(c->number(ttl, 0, LAST_INPUT));
       int s = c->state(state);
-      int k = code->given() ? static_cast<int>(c->number(code, 0, 255)) : -1;
+      int k = code->given() ? static_cast<int>(c->number(code, 0, EVR_CODE_LAST)) : -1;
       std::string what = std::string("input ") + ie.name;
       return [=] {
         if (ie.set(er, t, k, s) < 0)
@@ -346,11 +361,11 @@ void add_input(Command &root) {
     });
   }
   Command *dbus = input->command("dbus", "Set an input's back DBus bits");
-  const Value *ttl = dbus->arg("INPUT", "input, 0..15");
-  const Value *mask = dbus->arg("MASK", "DBus bits, 0..255");
+  const Value *ttl = dbus->arg("INPUT", "input, " + INPUTS);
+  const Value *mask = dbus->arg("MASK", "DBus bits, " + range(0, BACK_DBUS));
   dbus->on_parse([=]() -> Step {
-    int t = static_cast<int>(dbus->number(ttl, 0, 15));
-    int m = static_cast<int>(dbus->number(mask, 0, 255));
+    int t = static_cast<int>(dbus->number(ttl, 0, LAST_INPUT));
+    int m = static_cast<int>(dbus->number(mask, 0, BACK_DBUS));
     return [=] {
       if (EvrSetBackDBus(er, t, m) < 0)
         throw BoardError("input dbus: input " + std::to_string(t) +
@@ -360,7 +375,7 @@ void add_input(Command &root) {
 }
 
 void add_diag(Command &root) {
-  Command *diag = root.group("diag", "Diagnostic counters 0..31");
+  Command *diag = root.group("diag", "Diagnostic counters " + range(0, EVR_DIAG_COUNT - 1));
   diag->command("clear", "Reset every counter")->on_run([] { EvrClearDiagCounters(er); });
   Command *en = diag->command("enable", "Switch every counter on or off");
   const Value *state = en->arg("STATE", "on or off", "on|off");
@@ -369,10 +384,10 @@ void add_diag(Command &root) {
     return [s] { EvrEnableDiagCounters(er, s); };
   });
   Command *read = diag->command("read", "Print counter IDX, or all");
-  const Value *idx = read->optional_arg("IDX", "counter, 0..31");
+  const Value *idx = read->optional_arg("IDX", "counter, " + range(0, EVR_DIAG_COUNT - 1));
   read->on_parse([=]() -> Step {
-    int first = idx->given() ? static_cast<int>(read->number(idx, 0, 31)) : 0;
-    int last = idx->given() ? first : 31;
+    int first = idx->given() ? static_cast<int>(read->number(idx, 0, EVR_DIAG_COUNT - 1)) : 0;
+    int last = idx->given() ? first : EVR_DIAG_COUNT - 1;
     return [=] {
       for (int i = first; i <= last; ++i)
         std::printf("DiagCounter[%d] %08x\n", i, EvrGetDiagCounter(er, i));
@@ -381,22 +396,24 @@ void add_diag(Command &root) {
 }
 
 void add_delay(Command &root) {
-  Command *delay = root.group("delay", "Universal delay modules 0 and 1");
+  const std::string modules = range(0, EVR_DELAY_MODULES - 1), delays = range(0, EVR_UDMWORD_DELAY);
+  Command *delay = root.group("delay", "Universal delay modules " + modules);
   Command *en = delay->command("enable", "Switch a module's enable line");
-  const Value *mod = en->arg("MODULE", "delay module, 0..1");
+  const Value *mod = en->arg("MODULE", "delay module, " + modules);
   const Value *state = en->arg("STATE", "on or off", "on|off");
   en->on_parse([=]() -> Step {
-    int m = static_cast<int>(en->number(mod, 0, 1));
+    int m = static_cast<int>(en->number(mod, 0, EVR_DELAY_MODULES - 1));
     int s = en->state(state);
     return [=] { EvrUnivDlyEnable(er, m, s); };
   });
   Command *set = delay->command("set", "Load a module's two delays");
-  const Value *smod = set->arg("MODULE", "delay module, 0..1");
-  const Value *d0 = set->arg("DLY0", "first delay, 0..1023");
-  const Value *d1 = set->arg("DLY1", "second delay, 0..1023");
+  const Value *smod = set->arg("MODULE", "delay module, " + modules);
+  const Value *d0 = set->arg("DLY0", "first delay, " + delays);
+  const Value *d1 = set->arg("DLY1", "second delay, " + delays);
   set->on_parse([=]() -> Step {
-    int m = static_cast<int>(set->number(smod, 0, 1));
-    std::uint32_t a = set->number(d0, 0, 1023), b = set->number(d1, 0, 1023);
+    int m = static_cast<int>(set->number(smod, 0, EVR_DELAY_MODULES - 1));
+    std::uint32_t a = set->number(d0, 0, EVR_UDMWORD_DELAY),
+                  b = set->number(d1, 0, EVR_UDMWORD_DELAY);
     return [=] { EvrUnivDlySetDelay(er, m, a, b); };
   });
 }
@@ -422,8 +439,10 @@ int main(int argc, char **argv) {
             "zelt-evr: configure and operate an event receiver board.",
             "zelt-evr /dev/zelt-sim/evr0 enable on + map set 0 0x7d --fifo + map enable 0 + "
             "fifo enable on + status",
+            BOARD_RECEIVER,
             commands,
             [](const char *path) { return EvrOpen(&er, path); },
-            [](int fd) { EvrClose(fd); }};
+            [](int fd) { EvrClose(fd); },
+            [](bool on) { erapiDebug = on; }};
   return run(tool, argc, argv);
 }

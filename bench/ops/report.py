@@ -3,16 +3,20 @@
 
 usage: report.py TIMES.json CALLGRIND.out CALLS.txt
 
-TIMES.json     Google Benchmark JSON with median aggregates of one run
+TIMES.json     Google Benchmark JSON of one run: every operation's library and
+               baseline loops, once per repetition, as adjacent pairs
 CALLGRIND.out  callgrind profile of zelt-count-ops
 CALLS.txt      what zelt-count-ops printed: "<operation> <calls>" per line
 
 Prints one table row per operation: time per call through the library and
-the baseline (medians of the repetitions), their ratio, and instructions per
-call of both from callgrind. Exits 1 when a target is missed.
+the baseline (each the median of its side of the pairs), their ratio, and
+instructions per call of both from callgrind. The instruction counts are
+exact; the time ratio is as steady as the machine. Exits 1 when a target is
+missed.
 """
 import json
 import re
+import statistics
 import sys
 
 TIME_LIMIT = 1.10  # library/baseline, medians of one run
@@ -22,17 +26,16 @@ NS_PER_UNIT = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
 def medians(path):
-    """{(operation, 'library'|'baseline'): (ns per run, calls per run)}."""
+    """{(operation, 'library'|'baseline'): (median ns per run, calls per run)}."""
     with open(path) as f:
         data = json.load(f)
-    out, reps = {}, set()
+    runs = {}
     for b in data["benchmarks"]:
-        if b.get("aggregate_name") != "median":
-            continue
-        op, side = b["run_name"].split("/")
-        out[(op, side)] = (b["cpu_time"] * NS_PER_UNIT[b["time_unit"]], b["calls"])
-        reps.add(b["repetitions"])
-    return data["context"], reps, out
+        op, side = b["name"].split("/")
+        runs.setdefault((op, side), []).append(
+            (b["cpu_time"] * NS_PER_UNIT[b["time_unit"]], b["calls"]))
+    out = {key: (statistics.median(ns for ns, _ in r), r[0][1]) for key, r in runs.items()}
+    return data["context"], {len(r) for r in runs.values()}, out
 
 
 def inclusive_costs(path):
@@ -84,8 +87,8 @@ def main(times_path, callgrind_path, calls_path):
                      "ok" if ok else "MISSED"))
 
     print(f"{context.get('date', '')}, {context.get('num_cpus', '?')} CPUs at "
-          f"{context.get('mhz_per_cpu', '?')} MHz; times are medians of "
-          f"{'/'.join(map(str, sorted(reps)))} repetitions in this run.")
+          f"{context.get('mhz_per_cpu', '?')} MHz, run on one; times are medians of "
+          f"{'/'.join(map(str, sorted(reps)))} library-baseline pairs in this run.")
     print()
     head = ("Operation", "Library ns/call", "Baseline ns/call", "Ratio", "Library instr/call",
             "Baseline instr/call", "Instr ratio", "Target")

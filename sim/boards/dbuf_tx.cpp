@@ -9,7 +9,7 @@
 
 namespace zelt::sim {
 
-using namespace zelt::dbuf;
+using namespace zelt::databuf;
 
 DbufTx::DbufTx(Board &board, State &state, std::uint32_t control, std::uint32_t window, Done done)
     : board_(board),

@@ -60,8 +60,8 @@ void queue_sigio(pid_t owner) {
   if (n_queued < kQueued) queued[n_queued++] = owner;
 }
 
-ModelLock::ModelLock(Mode mode) {
-  signals::enter(entry_, mode == InTrap);
+ModelLock::ModelLock() {
+  signals::enter();
   system_ = current_system();
   mutex_ = mutex_of(system_);
   if (pthread_mutex_lock(mutex_) == EOWNERDEAD) {
@@ -85,7 +85,7 @@ ModelLock::~ModelLock() {
     queued[i] > 0 ? kill(queued[i], SIGIO) : killpg(-queued[i], SIGIO);
   n_queued = 0;
   pthread_mutex_unlock(mutex_);
-  signals::leave(entry_);
+  signals::leave();
 }
 
 }  // namespace zelt::sim

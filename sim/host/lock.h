@@ -1,5 +1,5 @@
 // The model lock. Every path into the boards (a trapped access, a driver
-// call, the simulation API, the wall clock) holds it; signals of the
+// call, the simulation API, the wall clock) holds it; signal handlers of the
 // application wait while their thread holds it (host/signals.h), so a SIGIO
 // handler that touches a board can never find its own thread inside the
 // model. A private system's lock is this process's; a shared system's lives
@@ -20,16 +20,12 @@ class System;
 
 class ModelLock {
  public:
-  enum Mode { Thread, InTrap };
-  // InTrap: taken from the trap handler, whose signal mask already holds
-  // every signal back.
-  explicit ModelLock(Mode mode = Thread);
+  ModelLock();
   ~ModelLock();
   ModelLock(const ModelLock &) = delete;
   ModelLock &operator=(const ModelLock &) = delete;
 
  private:
-  signals::Entry entry_;
   System *system_;
   pthread_mutex_t *mutex_;
 };

@@ -48,4 +48,14 @@ int fcntl(int fd, int cmd, void *arg) {
   return next(f, "fcntl")(fd, cmd, arg);
 }
 
+int sigaction(int sig, const struct sigaction *act, struct sigaction *old) {
+  static int (*f)(int, const struct sigaction *, struct sigaction *);
+  return next(f, "sigaction")(sig, act, old);
+}
+
+int dlclose(void *handle) {
+  static int (*f)(void *);
+  return next(f, "dlclose")(handle);
+}
+
 }  // namespace zelt::sim::real

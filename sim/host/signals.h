@@ -1,8 +1,10 @@
 // The application's signals and the model. A signal handler of the
 // application may touch a board, so it must never run while its own thread
-// is inside the model (holding the model lock): the model lock calls enter()
-// before it takes the lock and leave() once it has released it, and the
-// handlers that arrive in between wait until leave().
+// is inside the model (holding the model lock). The model lock calls
+// enter() before it takes the lock and leave() once it has released it; a
+// handler whose signal arrives in between is held back and run by leave(),
+// under its own signal mask, as the thread leaves the model. That costs
+// nothing on the way in and out unless a signal came.
 #ifndef ZELT_SIM_SIGNALS_H
 #define ZELT_SIM_SIGNALS_H
 
@@ -10,16 +12,13 @@
 
 namespace zelt::sim::signals {
 
-// What enter() changed, for leave() to undo.
-struct Entry {
-  sigset_t mask;
-  bool restore = false;
-};
+void enter();
+void leave();
 
-// in_trap: called from the trap handler, whose signal mask already holds
-// every signal back.
-void enter(Entry &e, bool in_trap);
-void leave(const Entry &e);
+// What the kernel runs for every handler the application installs: the
+// application's handler (host/actions.h), now or, inside the model, at
+// leave(). Faults the thread itself causes are never held back.
+void dispatch(int sig, siginfo_t *si, void *ctx);
 
 }  // namespace zelt::sim::signals
 

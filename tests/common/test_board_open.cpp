@@ -5,8 +5,10 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -86,19 +88,106 @@ TEST(BoardOpen, RefusedMappingLeavesMapFailedAndNoDescriptor) {
   EXPECT_FALSE(fd_open(probe));
 }
 
-TEST(BoardOpen, WindowIsTheNodeBigEndian) {
-  NodeFile node(0x10000);
-  node.write_bytes(0x0018, {0x00, 0x00, 0x01, 0x00});  // SWEvent: SWENA
+// A regular file stands in for a node only when it holds the whole window:
+// a shorter one is refused before it is mapped (an access past its end would
+// kill the program with SIGBUS), keeps its bytes and leaves no descriptor.
+TEST(BoardOpen, RegularFileShorterThanTheWindowIsRefused) {
+  const struct {
+    std::size_t size;
+    bool generator;
+  } cases[] = {{0, true},  {100, true},  {0x8000, true}, {0xFFFF, true},
+               {0, false}, {100, false}, {0x7FFF, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.generator ? "EvgOpen" : "EvrOpen") + " of " +
+                 std::to_string(c.size) + " bytes");
+    NodeFile node(c.size);
+    std::vector<unsigned char> bytes(c.size);
+    for (std::size_t i = 0; i < c.size; ++i) bytes[i] = static_cast<unsigned char>(i * 7 + 1);
+    if (c.size) node.write_bytes(0, bytes);
+    const int probe = open("/dev/null", O_RDONLY);
+    close(probe);
+    errno = 0;
+    void *regs = nullptr;
+    int fd;
+    if (c.generator) {
+      volatile ZeltEgRegs *eg = nullptr;
+      fd = EvgOpen(&eg, node.path());
+      regs = const_cast<ZeltEgRegs *>(eg);
+    } else {
+      volatile ZeltErRegs *er = nullptr;
+      fd = EvrOpen(&er, node.path());
+      regs = const_cast<ZeltErRegs *>(er);
+    }
+    EXPECT_EQ(fd, -1);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(regs, MAP_FAILED);
+    EXPECT_FALSE(fd_open(probe));
+    EXPECT_FALSE(mapped(node.path()));
+    if (c.size) {
+      EXPECT_EQ(node.read_bytes(0, c.size), bytes);
+    }
+  }
+}
+
+// A file at least as large as the window is a register image: it opens, and
+// the board's registers are its bytes (the generator's below).
+TEST(BoardOpen, RegularFileAsLargeAsTheWindowOrLargerOpens) {
+  for (std::size_t size : {std::size_t{0x8000}, std::size_t{0x10000}, std::size_t{0x12345}}) {
+    SCOPED_TRACE(std::to_string(size) + " bytes");
+    NodeFile node(size);
+    node.write_bytes(0x002C, {0x11, 0x00, 0x00, 0x01});  // FPGAVersion: form factor 1
+    volatile ZeltErRegs *er = nullptr;
+    const int fd = EvrOpen(&er, node.path());
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(EvrGetFormFactor(er), 1);
+    EXPECT_EQ(EvrSetFracDiv(er, 0x01020304), 0x01020304);  // reads back
+    EXPECT_EQ(node.read_bytes(0x0080, 4), (std::vector<unsigned char>{1, 2, 3, 4}));
+    EXPECT_EQ(EvrClose(fd), 0);
+    EXPECT_FALSE(mapped(node.path()));
+  }
+}
+
+// Neither a regular file nor a character device: a directory does not even
+// open read-write; a named pipe opens, but is no board.
+TEST(BoardOpen, DirectoryAndPipeAreNoBoards) {
+  char dir[] = "/tmp/zelt-dir-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  volatile ZeltErRegs *er = reinterpret_cast<volatile ZeltErRegs *>(0x5678);
+  errno = 0;
+  EXPECT_EQ(EvrOpen(&er, dir), -1);
+  EXPECT_EQ(errno, EISDIR);
+  EXPECT_EQ(er, reinterpret_cast<volatile ZeltErRegs *>(0x5678));
+
+  const std::string pipe = std::string(dir) + "/pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const int probe = open("/dev/null", O_RDONLY);
+  close(probe);
   volatile ZeltEgRegs *eg = nullptr;
-  const int fd = EvgOpen(&eg, node.path());
-  ASSERT_GE(fd, 0);
-  EXPECT_EQ(EvgGetSWEventEnable(eg), 0x100);
-  EXPECT_EQ(EvgEnable(eg, 1), static_cast<int>(0x80000000));
-  EXPECT_EQ(node.read_bytes(0x0004, 4), (std::vector<unsigned char>{0x80, 0, 0, 0}));
-  EXPECT_TRUE(mapped(node.path()));
-  EXPECT_EQ(EvgClose(fd), 0);
-  EXPECT_FALSE(mapped(node.path()));
-  EXPECT_FALSE(fd_open(fd));
+  errno = 0;
+  EXPECT_EQ(EvgOpen(&eg, pipe.c_str()), -1);
+  EXPECT_EQ(errno, ENODEV);
+  EXPECT_EQ(eg, MAP_FAILED);
+  EXPECT_FALSE(fd_open(probe));
+  unlink(pipe.c_str());
+  rmdir(dir);
+}
+
+TEST(BoardOpen, WindowIsTheNodeBigEndian) {
+  for (std::size_t size : {std::size_t{0x10000}, std::size_t{0x12345}}) {
+    SCOPED_TRACE(std::to_string(size) + " bytes");
+    NodeFile node(size);
+    node.write_bytes(0x0018, {0x00, 0x00, 0x01, 0x00});  // SWEvent: SWENA
+    volatile ZeltEgRegs *eg = nullptr;
+    const int fd = EvgOpen(&eg, node.path());
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(EvgGetSWEventEnable(eg), 0x100);
+    EXPECT_EQ(EvgEnable(eg, 1), static_cast<int>(0x80000000));
+    EXPECT_EQ(node.read_bytes(0x0004, 4), (std::vector<unsigned char>{0x80, 0, 0, 0}));
+    EXPECT_TRUE(mapped(node.path()));
+    EXPECT_EQ(EvgClose(fd), 0);
+    EXPECT_FALSE(mapped(node.path()));
+    EXPECT_FALSE(fd_open(fd));
+  }
 }
 
 TEST(BoardOpen, TwoBoardsAreIndependent) {
@@ -127,6 +216,17 @@ TEST(BoardOpen, CloseOfDescriptorNotOpenFails) {
   ASSERT_GE(fd, 0);
   EXPECT_EQ(EvrClose(fd), 0);
   EXPECT_EQ(EvrClose(fd), -1);
+}
+
+// Close of a descriptor that holds no board still closes it, with close's
+// result.
+TEST(BoardOpen, CloseOfDescriptorWithoutBoardClosesIt) {
+  for (int (*close_board)(int) : {EvgClose, EvrClose}) {
+    const int fd = open("/dev/null", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(close_board(fd), 0);
+    EXPECT_FALSE(fd_open(fd));
+  }
 }
 
 // Threads opening and closing their own boards at the same time: each Close

@@ -23,7 +23,6 @@ class DbufTx : public ::testing::TestWithParam<Board> {
  protected:
   RegBlock<ZeltEgRegs> b;  // 64 KiB covers the receiver's block too
   void *regs() { return const_cast<ZeltEgRegs *>(b.p()); }
-  std::vector<unsigned char> snapshot() { return {b.bytes(), b.bytes() + sizeof(ZeltEgRegs)}; }
 };
 
 const Board kBoards[] = {
@@ -88,10 +87,10 @@ TEST_P(DbufTx, RefusedSendTouchesNothing) {
                {0x00110000, -4}, {0x00100000, 16}, {0x00010000, 16}, {0x00000000, 4}};
   for (const Case &c : cases) {
     b.set32(bd.ctrl, c.status);
-    const auto before = snapshot();
+    const auto before = b.snapshot();
     const auto data = pattern(c.size);
     EXPECT_EQ(bd.send(regs(), data.data(), c.size), -1) << c.size;
-    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(b.snapshot(), before);
   }
 }
 

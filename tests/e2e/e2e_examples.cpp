@@ -5,6 +5,7 @@
 // and the exit status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,11 +18,19 @@ using tools_test::Result;
 using tools_test::split_lines;
 
 const std::string kPreload = std::string("LD_PRELOAD=") + ZELT_SIM_LIB;
+const std::string kLib = ZELT_SIM_LIB;
+// The simulator as the programs name it.
+const std::string kSimLibrary = kLib.substr(0, kLib.rfind('/')) + "/libzelt-sim.so";
+
+std::string example_path(const std::string &name) {
+  return std::string(ZELT_EXAMPLES_DIR) + "/" + name;
+}
 
 Result run_example(const std::string &name, const std::vector<std::string> &args = {},
                    bool preload = true) {
-  return tools_test::run(std::string(ZELT_EXAMPLES_DIR) + "/" + name, args,
-                         preload ? std::vector<std::string>{kPreload} : std::vector<std::string>{});
+  return tools_test::run(example_path(name), args,
+                         preload ? std::vector<std::string>{kPreload, "ZELT_SIM_SYSTEM=private"}
+                                 : std::vector<std::string>{});
 }
 
 struct Event {
@@ -88,6 +97,27 @@ TEST(Demo, PlaysItsRunsAndEndsWithTheReceiverDumps) {
     EXPECT_TRUE(has_line(r.out, line)) << line << "\n" << r.out;
 }
 
+// What the demo prints besides the events is explained, and the library's
+// debug line is off: the line the interrupt operation always prints comes
+// with a word on what it is, and the violation flag every board shows until
+// its link locks is named and cleared, so the final status shows none.
+TEST(Demo, ExplainsWhatItPrintsAndEndsHealthy) {
+  const Result r = run_example("zelt-demo");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::vector<std::string> lines = split_lines(r.out);
+  const auto at = [&](const std::string &line) {
+    return std::find(lines.begin(), lines.end(), line) - lines.begin();
+  };
+  const auto handler = at("The library reports how it installed the SIGIO handler:");
+  ASSERT_LT(handler + 1, static_cast<long>(lines.size())) << r.out;
+  EXPECT_EQ(lines[handler + 1], "sigaction returned 0");
+  EXPECT_LT(at("The receiver shows a violation (VIO), as every board does from power-on"),
+            at("Run 1 of 3"))
+      << r.out;
+  EXPECT_TRUE(has_line(r.out, "IRQ Flag 80000000: IRQEN ")) << r.out;
+  EXPECT_EQ(r.out.find("EvrSetPulseParams"), std::string::npos) << r.out;
+}
+
 TEST(Demo, HelpExplainsItAndAWrongCommandLineIsRefused) {
   for (const char *help : {"--help", "-h"}) {
     const Result r = run_example("zelt-demo", {help}, false);
@@ -106,8 +136,22 @@ TEST(Demo, HelpExplainsItAndAWrongCommandLineIsRefused) {
 TEST(Demo, WithoutTheSimulatorSaysHowToRunIt) {
   const Result r = run_example("zelt-demo", {}, false);
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("cannot open /dev/zelt-sim/evg0"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("LD_PRELOAD="), std::string::npos) << r.err;
+  EXPECT_EQ(r.err, example_path("zelt-demo") +
+                       ": cannot open /dev/zelt-sim/evg0: No such file or directory; the "
+                       "simulated boards need the simulator preloaded: LD_PRELOAD=" +
+                       kSimLibrary + "\n");
+}
+
+// Nodes given the wrong way round: the message says so and does not send
+// the user to preload a simulator that is already there.
+TEST(Examples, SwappedNodesAreNamedAsSuch) {
+  for (const char *name : {"road", "sequence", "zelt-demo"}) {
+    const Result r = run_example(name, {"/dev/zelt-sim/evr0", "/dev/zelt-sim/evg0"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, example_path(name) +
+                         ": cannot open /dev/zelt-sim/evr0: not a generator: it opens as an "
+                         "event receiver\n");
+  }
 }
 
 TEST(Examples, RoadPrintsEachEventWithThePulseAndTheLatch) {

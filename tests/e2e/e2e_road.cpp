@@ -26,7 +26,7 @@ constexpr int kPulse = 0;
 constexpr unsigned kPresc = 2, kDelay = 50, kWidth = 100;  // rise 100, fall 300 ticks after
 constexpr int kPulseOut = 1;                               // FP output routed to pulse generator 0
 constexpr int kIdleOut = 2;  // FP output routed to pulse generator 5, never triggered
-constexpr int kIrqMask = static_cast<int>(sim::IRQ_MASTER_ENABLE | EVR_IRQFLAG_EVENT);
+constexpr int kIrqMask = static_cast<int>(EVR_IRQENABLE_IRQEN | EVR_IRQENABLE_EVENT);
 
 // What the handler took out of the FIFO. It runs only inside library or
 // simulation calls of this thread, so plain storage is safe.

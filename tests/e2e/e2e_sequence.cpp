@@ -61,14 +61,6 @@ class Sequence : public TimingSystem {
     return t;
   }
 
-  std::vector<Arrival> at_evan() {
-    std::vector<Arrival> out;
-    EvanStruct ev;
-    while (EvgEvanGetEvent(eg, &ev) == 0)
-      out.push_back({ev.EventCode, std::uint64_t{ev.TimestampHigh} << 32 | ev.TimestampLow});
-    return out;
-  }
-
   std::string status(int ram) {
     testing::internal::CaptureStdout();
     EvgSeqRamStatus(eg, ram);

@@ -40,6 +40,15 @@ class TimingSystem : public ::testing::Test {
   // Takes out every FIFO record (the receiver's counters count board ticks).
   std::vector<Arrival> at_receiver() { return fifo_arrivals(er); }
 
+  // Takes out every Evan record: its 64-bit time counts ticks since power-on.
+  std::vector<Arrival> at_evan() {
+    std::vector<Arrival> out;
+    EvanStruct ev;
+    while (EvgEvanGetEvent(eg, &ev) == 0)
+      out.push_back({ev.EventCode, std::uint64_t{ev.TimestampHigh} << 32 | ev.TimestampLow});
+    return out;
+  }
+
   volatile ZeltEgRegs *eg = nullptr;
   volatile ZeltErRegs *er = nullptr;
   int evg_fd = -1, evr_fd = -1;

@@ -36,21 +36,9 @@ class EvgBlock : public ::testing::Test {
  protected:
   RegBlock<ZeltEgRegs> b;
   volatile ZeltEgRegs *eg = b.p();
-
-  // Every byte of the window set to the same non-zero value, so that a
-  // stray write of any value shows.
-  void fill() { std::memset(b.bytes(), 0xA5, WINDOW); }
-  std::vector<std::uint8_t> snapshot() { return {b.bytes(), b.bytes() + WINDOW}; }
-  // Offsets of the 32-bit words that differ from `before`.
-  std::vector<std::size_t> changed_since(const std::vector<std::uint8_t> &before) {
-    std::vector<std::size_t> words;
-    for (std::size_t off = 0; off < WINDOW; off += 4)
-      if (std::memcmp(before.data() + off, b.bytes() + off, 4) != 0) words.push_back(off);
-    return words;
-  }
 };
 
-using Offsets = std::vector<std::size_t>;
+using ::Offsets;
 
 }  // namespace evgt
 

@@ -53,17 +53,19 @@ TEST_F(EvgClocking, ACInputFieldsKeepTheirValueOutOfRange) {
 TEST_F(EvgClocking, ACMapSetsOneBitOrNone) {
   struct Case {
     int map, result;
-    std::uint32_t after;
+    std::uint32_t after;  // for a map that is taken
   } cases[] = {
-      {16, 0, 0x00010000},      {0, 0, 0x00000001},   {-7, 0, 0x00000000},
-      {INT_MIN, 0, 0x00000000}, {17, -1, 0xA5A5A5A5}, {INT_MAX, -1, 0xA5A5A5A5},
+      {16, 0, 0x00010000},      {0, 0, 0x00000001}, {-7, 0, 0x00000000},
+      {INT_MIN, 0, 0x00000000}, {17, -1, 0},        {INT_MAX, -1, 0},
   };
   for (const Case &c : cases) {
-    fill();
-    const auto before = snapshot();
+    b.fill();
+    const auto before = b.snapshot();
     EXPECT_EQ(EvgSetACMap(eg, c.map), c.result) << c.map;
-    EXPECT_EQ(b.get32(ACMAP), c.after) << c.map;
-    EXPECT_EQ(changed_since(before), c.result == 0 ? Offsets{ACMAP} : Offsets{}) << c.map;
+    if (c.result == 0) {
+      EXPECT_EQ(b.get32(ACMAP), c.after) << c.map;
+    }
+    EXPECT_EQ(b.changed_since(before), c.result == 0 ? Offsets{ACMAP} : Offsets{}) << c.map;
   }
 }
 

@@ -2,17 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "egapi.h"
-#include "regblock.h"
+#include "evg_block.h"
 
 namespace {
 
 constexpr std::size_t CONTROL = 0x0004, IRQFLAG = 0x0008, SWEVENT = 0x0018;
 
-class EvgControl : public ::testing::Test {
- protected:
-  RegBlock<ZeltEgRegs> b;
-  volatile ZeltEgRegs *eg = b.p();
-};
+class EvgControl : public evgt::EvgBlock {};
 
 }  // namespace
 

@@ -48,16 +48,16 @@ TEST_F(EvgEvan, EnableIsAFlagAndTheGetterReturnsTheBitInPlace) {
 }
 
 TEST_F(EvgEvan, ResetsSetTheirBitAndKeepTheOthers) {
-  fill();
+  b.fill();
   b.set32(EVANCONTROL, 0x00000002);
-  auto before = snapshot();
+  auto before = b.snapshot();
   EvgEvanReset(eg);
   EXPECT_EQ(b.get32(EVANCONTROL), 0x0000000Au);
-  EXPECT_EQ(changed_since(before), Offsets{EVANCONTROL});  // the record is only read
+  EXPECT_EQ(b.changed_since(before), Offsets{EVANCONTROL});  // the record is only read
 
   b.set32(EVANCONTROL, 0x00000002);
-  before = snapshot();
+  before = b.snapshot();
   EvgEvanResetCount(eg);
   EXPECT_EQ(b.get32(EVANCONTROL), 0x00000003u);
-  EXPECT_EQ(changed_since(before), Offsets{EVANCONTROL});
+  EXPECT_EQ(b.changed_since(before), Offsets{EVANCONTROL});
 }

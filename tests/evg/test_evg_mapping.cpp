@@ -30,10 +30,10 @@ TEST_F(EvgMapping, TriggerEventCodeAndEnable) {
 // A trigger outside 0..7 is refused, rather than reported as done.
 TEST_F(EvgMapping, TriggerEventOutOfRangeIsRefusedUntouched) {
   for (int trigger : {8, 15, -1, INT_MIN}) {
-    fill();
-    const auto before = snapshot();
+    b.fill();
+    const auto before = b.snapshot();
     EXPECT_EQ(EvgSetTriggerEvent(eg, trigger, 0x10, 1), -1) << trigger;
-    EXPECT_EQ(changed_since(before), Offsets{});
+    EXPECT_EQ(b.changed_since(before), Offsets{});
   }
 }
 
@@ -64,15 +64,15 @@ TEST_F(EvgMapping, UnivinMapReplacesTheInputsWholeMap) {
       {-1, 0, 0, -1, 0},
   };
   for (const Case &c : cases) {
-    fill();
-    const auto before = snapshot();
+    b.fill();
+    const auto before = b.snapshot();
     EXPECT_EQ(EvgSetUnivinMap(eg, c.univ, c.trig, c.dbus), c.result)
         << c.univ << " " << c.trig << " " << c.dbus;
     if (c.result == 0) {
-      EXPECT_EQ(changed_since(before), Offsets{univin_map(c.univ)});
+      EXPECT_EQ(b.changed_since(before), Offsets{univin_map(c.univ)});
       EXPECT_EQ(b.get32(univin_map(c.univ)), c.word);
     } else {
-      EXPECT_EQ(changed_since(before), Offsets{});
+      EXPECT_EQ(b.changed_since(before), Offsets{});
     }
   }
 }
@@ -109,10 +109,10 @@ TEST_F(EvgMapping, DBusMapChangesOnlyTheLowBitsOfOneField) {
     EXPECT_EQ(b.get32(DBUSMAP), c.after) << c.dbus << " " << c.map;
   }
   for (auto [dbus, map] : {std::pair{8, 0}, {0, 4}, {-1, 0}, {0, -1}}) {
-    fill();
-    const auto before = snapshot();
+    b.fill();
+    const auto before = b.snapshot();
     EXPECT_EQ(EvgSetDBusMap(eg, dbus, map), -1) << dbus << " " << map;
-    EXPECT_EQ(changed_since(before), Offsets{});
+    EXPECT_EQ(b.changed_since(before), Offsets{});
   }
 }
 
@@ -124,17 +124,18 @@ TEST_F(EvgMapping, DBusDumpDecodesAllFourBitsOfEachField) {
 }
 
 TEST_F(EvgMapping, UnivOutMapIsOneSixteenBitEntry) {
-  fill();
-  auto before = snapshot();
+  b.fill();
+  auto before = b.snapshot();
+  const std::uint16_t neighbour = b.get16(univout_map(30));
   EXPECT_EQ(EvgSetUnivOutMap(eg, 31, 0x12345), 0);
   EXPECT_EQ(b.get16(univout_map(31)), 0x2345);
-  EXPECT_EQ(b.get16(univout_map(30)), 0xA5A5);  // the other half of the word
-  EXPECT_EQ(changed_since(before), Offsets{univout_map(30)});
+  EXPECT_EQ(b.get16(univout_map(30)), neighbour);  // the other half of the word
+  EXPECT_EQ(b.changed_since(before), Offsets{univout_map(30)});
   EXPECT_EQ(EvgSetUnivOutMap(eg, 0, -1), 0);
   EXPECT_EQ(b.get16(univout_map(0)), 0xFFFF);
   for (int output : {32, -1}) {
-    before = snapshot();
+    before = b.snapshot();
     EXPECT_EQ(EvgSetUnivOutMap(eg, output, 1), -1) << output;
-    EXPECT_EQ(changed_since(before), Offsets{});
+    EXPECT_EQ(b.changed_since(before), Offsets{});
   }
 }

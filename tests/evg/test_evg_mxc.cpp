@@ -16,14 +16,14 @@ TEST_F(EvgMxc, PrescalerWritesOnlyThatCounter) {
     int result;
   } cases[] = {{15, 0xFFFFFFFF, 0}, {0, 0x00000000, 0}, {16, 1, -1}, {-1, 1, -1}};
   for (const Case &c : cases) {
-    fill();
-    const auto before = snapshot();
+    b.fill();
+    const auto before = b.snapshot();
     EXPECT_EQ(EvgSetMXCPrescaler(eg, c.mxc, c.presc), c.result) << c.mxc;
     if (c.result == 0) {
-      EXPECT_EQ(changed_since(before), Offsets{mxc_prescaler(c.mxc)});
+      EXPECT_EQ(b.changed_since(before), Offsets{mxc_prescaler(c.mxc)});
       EXPECT_EQ(b.get32(mxc_prescaler(c.mxc)), c.presc);
     } else {
-      EXPECT_EQ(changed_since(before), Offsets{});
+      EXPECT_EQ(b.changed_since(before), Offsets{});
     }
   }
 }
@@ -38,14 +38,14 @@ TEST_F(EvgMxc, TrigMapWritesTheWholeControlWord) {
       {0, INT_MIN, -1, 0},    {16, 0, -1, 0},         {-1, 0, -1, 0},
   };
   for (const Case &c : cases) {
-    fill();
-    const auto before = snapshot();
+    b.fill();
+    const auto before = b.snapshot();
     EXPECT_EQ(EvgSetMxcTrigMap(eg, c.mxc, c.map), c.result) << c.mxc << " " << c.map;
     if (c.result == 0) {
-      EXPECT_EQ(changed_since(before), Offsets{mxc_control(c.mxc)});
+      EXPECT_EQ(b.changed_since(before), Offsets{mxc_control(c.mxc)});
       EXPECT_EQ(b.get32(mxc_control(c.mxc)), c.word);
     } else {
-      EXPECT_EQ(changed_since(before), Offsets{});
+      EXPECT_EQ(b.changed_since(before), Offsets{});
     }
   }
 }

@@ -10,10 +10,10 @@ class EvgSeqRam : public EvgBlock {};
 }  // namespace
 
 TEST_F(EvgSeqRam, EventFillsOneEntryUpToTheWindowsLastBytes) {
-  fill();
-  auto before = snapshot();
+  b.fill();
+  auto before = b.snapshot();
   EXPECT_EQ(EvgSetSeqRamEvent(eg, 1, 2047, 0xDEADBEEF, 255), 0);
-  EXPECT_EQ(changed_since(before), (Offsets{0xFFF8, 0xFFFC}));
+  EXPECT_EQ(b.changed_since(before), (Offsets{0xFFF8, 0xFFFC}));
   const std::uint8_t last[8] = {0xDE, 0xAD, 0xBE, 0xEF, 0x00, 0x00, 0x00, 0xFF};
   EXPECT_EQ(std::memcmp(b.bytes() + 0xFFF8, last, 8), 0);
 
@@ -26,10 +26,10 @@ TEST_F(EvgSeqRam, EventFillsOneEntryUpToTheWindowsLastBytes) {
   } rejected[] = {{0, 2048, 1}, {0, -1, 1}, {2, 0, 1},      {-1, 0, 1},
                   {0, 0, 256},  {0, 0, -1}, {0, 0, INT_MIN}};
   for (const Case &c : rejected) {
-    before = snapshot();
+    before = b.snapshot();
     EXPECT_EQ(EvgSetSeqRamEvent(eg, c.ram, c.pos, 0x1234, c.code), -1)
         << c.ram << " " << c.pos << " " << c.code;
-    EXPECT_EQ(changed_since(before), Offsets{});
+    EXPECT_EQ(b.changed_since(before), Offsets{});
   }
 }
 
@@ -48,33 +48,33 @@ TEST_F(EvgSeqRam, ControlArgumentsActOnTheWordAsRead) {
       {0x0010000A, 1, 1, 0, -1, 1, INT_MIN, 0x0005000A},
   };
   for (const Case &c : cases) {
-    fill();
+    b.fill();
     b.set32(seqram_control(c.ram), c.before);
-    const auto before = snapshot();
+    const auto before = b.snapshot();
     EXPECT_EQ(EvgSeqRamControl(eg, c.ram, c.enable, c.single, c.recycle, c.reset, c.trigsel), 0);
     EXPECT_EQ(b.get32(seqram_control(c.ram)), c.after) << std::hex << c.before;
     const Offsets changed = c.after == c.before ? Offsets{} : Offsets{seqram_control(c.ram)};
-    EXPECT_EQ(changed_since(before), changed);
+    EXPECT_EQ(b.changed_since(before), changed);
   }
   for (int ram : {2, -1}) {
-    fill();
-    const auto before = snapshot();
+    b.fill();
+    const auto before = b.snapshot();
     EXPECT_EQ(EvgSeqRamControl(eg, ram, 1, 1, 1, 1, 1), -1);
-    EXPECT_EQ(changed_since(before), Offsets{});
+    EXPECT_EQ(b.changed_since(before), Offsets{});
   }
 }
 
 TEST_F(EvgSeqRam, SoftwareTriggerSetsSwtrigOfThatRam) {
-  fill();
+  b.fill();
   b.set32(seqram_control(1), 0x03000005);
-  auto before = snapshot();
+  auto before = b.snapshot();
   EXPECT_EQ(EvgSeqRamSWTrig(eg, 1), 0);
   EXPECT_EQ(b.get32(seqram_control(1)), 0x03200005u);
-  EXPECT_EQ(changed_since(before), Offsets{seqram_control(1)});
+  EXPECT_EQ(b.changed_since(before), Offsets{seqram_control(1)});
   for (int trig : {2, -1}) {
-    before = snapshot();
+    before = b.snapshot();
     EXPECT_EQ(EvgSeqRamSWTrig(eg, trig), -1);
-    EXPECT_EQ(changed_since(before), Offsets{});
+    EXPECT_EQ(b.changed_since(before), Offsets{});
   }
 }
 

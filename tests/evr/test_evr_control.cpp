@@ -6,19 +6,15 @@
 #include <string>
 
 #include "erapi.h"
+#include "evr_block.h"
 #include "printed.h"
-#include "regblock.h"
 
 namespace {
 
 constexpr std::size_t STATUS = 0x0000, CONTROL = 0x0004, IRQFLAG = 0x0008, DBUFCTRL = 0x0020,
                       VERSION = 0x002C, FRACDIV = 0x0080;
 
-class EvrControl : public ::testing::Test {
- protected:
-  RegBlock<ZeltErRegs> b;
-  volatile ZeltErRegs *er = b.p();
-};
+class EvrControl : public EvrBlock {};
 
 }  // namespace
 

@@ -13,8 +13,8 @@ class EvrInputs : public EvrBlock {};
 }  // namespace
 
 TEST_F(EvrInputs, BadInputOrDBusTouchesNothing) {
-  scribble();
-  const auto before = snapshot();
+  b.fill();
+  const auto before = b.snapshot();
   for (int t : {16, -1}) {
     EXPECT_EQ(EvrSetExtEvent(er, t, 1, 1), -1);
     EXPECT_EQ(EvrSetBackEvent(er, t, 1, 1), -1);
@@ -22,7 +22,7 @@ TEST_F(EvrInputs, BadInputOrDBusTouchesNothing) {
   }
   for (int d : {256, -1}) EXPECT_EQ(EvrSetBackDBus(er, 0, d), -1);
   for (int i : {32, -1}) EXPECT_EQ(EvrGetDiagCounter(er, i), 0u);
-  EXPECT_TRUE(snapshot() == before);
+  EXPECT_TRUE(b.snapshot() == before);
 }
 
 TEST_F(EvrInputs, EachOperationChangesOnlyItsFields) {

@@ -49,9 +49,9 @@ TEST_F(EvrIrq, AssignHandlerArmsTheDescriptor) {
   const int flags = fcntl(p[0], F_GETFL);
   ASSERT_EQ(flags & O_ASYNC, 0);
 
-  const auto before = snapshot();
+  const auto before = b.snapshot();
   EXPECT_EQ(printed([&] { EvrIrqAssignHandler(er, p[0], on_sigio); }), "sigaction returned 0\n");
-  EXPECT_TRUE(snapshot() == before);  // the register block is not touched
+  EXPECT_TRUE(b.snapshot() == before);  // the register block is not touched
   EXPECT_EQ(fcntl(p[0], F_GETOWN), getpid());
   EXPECT_EQ(fcntl(p[0], F_GETFL), flags | O_ASYNC);  // O_NONBLOCK survives
 

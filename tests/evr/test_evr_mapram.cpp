@@ -23,8 +23,8 @@ class EvrMapRam : public EvrBlock {};
 }  // namespace
 
 TEST_F(EvrMapRam, BadRamOrCodeTouchesNothing) {
-  scribble();
-  const auto before = snapshot();
+  b.fill();
+  const auto before = b.snapshot();
   const struct {
     int ram, code;
   } bad[] = {{2, 1}, {-1, 1}, {0, 0}, {1, 256}, {0, -1}, {1, 0x7FFFFFFF}, {0, INT32_MIN}};
@@ -39,7 +39,7 @@ TEST_F(EvrMapRam, BadRamOrCodeTouchesNothing) {
     std::string out = printed([&] { EXPECT_EQ(EvrDumpMapRam(er, ram), -1); });
     EXPECT_EQ(out, "");
   }
-  EXPECT_TRUE(snapshot() == before);
+  EXPECT_TRUE(b.snapshot() == before);
 }
 
 TEST_F(EvrMapRam, PulseEditorsAddAndRemoveSingleBits) {
@@ -66,11 +66,11 @@ TEST_F(EvrMapRam, PulseEditorsAddAndRemoveSingleBits) {
   EXPECT_EQ(EvrClearPulseMap(er, 0, 2, -1, 40, 16), 0);
   EXPECT_EQ(b.get32(entry(0, 2) + CLEAR), 0xFFFEFFFFu);
 
-  scribble();
-  const auto before = snapshot();
+  b.fill();
+  const auto before = b.snapshot();
   EXPECT_EQ(EvrSetPulseMap(er, 0, 7, -1, -1, -1), 0);
   EXPECT_EQ(EvrClearPulseMap(er, 1, 7, 32, -5, 99), 0);
-  EXPECT_TRUE(snapshot() == before);
+  EXPECT_TRUE(b.snapshot() == before);
 }
 
 TEST_F(EvrMapRam, FlagEditorsChangeOneIntEventBit) {

@@ -24,10 +24,10 @@ int lines(const std::string &s) { return static_cast<int>(std::count(s.begin(), 
 TEST_F(EvrOutMap, SetWritesOneHalfword) {
   for (const Group &g : kGroups) {
     SCOPED_TRACE(g.name);
-    scribble();
-    auto expect = snapshot();
+    b.fill();
+    auto expect = b.snapshot();
     for (int bad : {g.entries, -1}) EXPECT_EQ(g.set(er, bad, 1), -1);
-    EXPECT_TRUE(snapshot() == expect);
+    EXPECT_TRUE(b.snapshot() == expect);
 
     const struct {
       int output, map;
@@ -38,7 +38,7 @@ TEST_F(EvrOutMap, SetWritesOneHalfword) {
       const std::size_t off = g.base + 2 * c.output;
       expect[off] = c.stored >> 8;
       expect[off + 1] = c.stored & 0xFF;
-      EXPECT_TRUE(snapshot() == expect) << "output " << c.output;
+      EXPECT_TRUE(b.snapshot() == expect) << "output " << c.output;
     }
   }
 }

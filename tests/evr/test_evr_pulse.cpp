@@ -18,8 +18,8 @@ class EvrPulse : public EvrBlock {
 TEST_F(EvrPulse, DebugSwitchStartsOn) { EXPECT_EQ(erapiDebug, 1u); }
 
 TEST_F(EvrPulse, BadIndexTouchesNothing) {
-  scribble();
-  const auto before = snapshot();
+  b.fill();
+  const auto before = b.snapshot();
   for (int n : {32, -1, INT32_MIN}) {
     std::string out = printed([&] {
       EXPECT_EQ(EvrSetPulseParams(er, n, 5, 6, 7), -1);
@@ -28,7 +28,7 @@ TEST_F(EvrPulse, BadIndexTouchesNothing) {
     EXPECT_EQ(out, "");
   }
   for (int n : {64, -1}) EXPECT_EQ(EvrSetPrescaler(er, n, 9), -1);
-  EXPECT_TRUE(snapshot() == before);
+  EXPECT_TRUE(b.snapshot() == before);
 }
 
 TEST_F(EvrPulse, ParamsWrittenAndReportedForTheFirstThree) {

@@ -11,13 +11,13 @@ class EvrUnivDly : public EvrBlock {};
 }  // namespace
 
 TEST_F(EvrUnivDly, BadModuleTouchesNothing) {
-  scribble();
-  const auto before = snapshot();
+  b.fill();
+  const auto before = b.snapshot();
   for (int m : {2, -1}) {
     EXPECT_EQ(EvrUnivDlyEnable(er, m, 1), -1);
     EXPECT_EQ(EvrUnivDlySetDelay(er, m, 1, 1), -1);
   }
-  EXPECT_TRUE(snapshot() == before);
+  EXPECT_TRUE(b.snapshot() == before);
 }
 
 TEST_F(EvrUnivDly, EnableDrivesTheActiveLowLine) {

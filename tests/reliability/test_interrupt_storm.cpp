@@ -89,7 +89,7 @@ TEST_F(Storm, EveryQueuedEventIsReadOnceInOrderAndOverflowShowsAsFF) {
   link_up();
   for (int code = 1; code <= 255; ++code) ASSERT_EQ(EvrSetFIFOEvent(er, 0, code, 1), 0);
   EvrEnableFIFO(er, 1);
-  EvrIrqEnable(er, static_cast<int>(sim::IRQ_MASTER_ENABLE | EVR_IRQFLAG_EVENT | EVR_IRQFLAG_FF));
+  EvrIrqEnable(er, static_cast<int>(EVR_IRQENABLE_IRQEN | EVR_IRQENABLE_EVENT | EVR_IRQENABLE_FF));
   for (int i = 0; i < kEntries; ++i)
     ASSERT_EQ(EvgSetSeqRamEvent(eg, 0, i, static_cast<unsigned>((i + 1) * kSpacing), code_of(i)),
               0);

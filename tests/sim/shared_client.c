@@ -91,7 +91,7 @@ static int send(int n) {
   return 0;
 }
 
-static int hammer(void) {
+static void hammer(void) {
   unsigned n = 0;
   printf("ready\n");
   fflush(stdout);
@@ -120,7 +120,7 @@ int main(int argc, char **argv) {
   if (strcmp(argv[1], "timestamp") == 0)
     return printf("%u\n", (unsigned)EvrGetTimestampCounter(er)) < 0;
   if (strcmp(argv[1], "receive") == 0 && argc == 4) return receive(atoi(argv[3]));
-  if (strcmp(argv[1], "hammer") == 0) return hammer();
+  if (strcmp(argv[1], "hammer") == 0) hammer();
   if (strcmp(argv[1], "outlive") == 0) return outlive(argv[2]);
   return 2;
 }

@@ -13,7 +13,7 @@
 namespace {
 
 namespace sim = zelt::sim;
-namespace tx = zelt::dbuf::tx;
+namespace tx = zelt::databuf::tx;
 
 class Generator : public simt::Boards {
  protected:

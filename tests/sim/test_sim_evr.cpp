@@ -70,7 +70,7 @@ TEST_F(Receiver, EventFlagFollowsTheFifoAndIrqenTheMasterEnable) {
   EXPECT_TRUE(flags() & EVR_IRQFLAG_EVENT);
   EXPECT_EQ(drain().size(), 1u);
   EXPECT_FALSE(flags() & EVR_IRQFLAG_EVENT);
-  EvrIrqEnable(er, static_cast<int>(sim::IRQ_MASTER_ENABLE | EVR_IRQFLAG_EVENT));
+  EvrIrqEnable(er, static_cast<int>(EVR_IRQENABLE_IRQEN | EVR_IRQENABLE_EVENT));
   EXPECT_TRUE(flags() & EVR_IRQFLAG_IRQEN);
   EvrIrqEnable(er, EVR_IRQFLAG_EVENT);
   EXPECT_FALSE(flags() & EVR_IRQFLAG_IRQEN);

@@ -36,7 +36,7 @@ class Interrupts : public simt::Boards {
     link_up();
     EvrSetFIFOEvent(er, 0, 0x7D, 1);
     EvrEnableFIFO(er, 1);
-    EvrIrqEnable(er, static_cast<int>(sim::IRQ_MASTER_ENABLE | EVR_IRQFLAG_EVENT));
+    EvrIrqEnable(er, static_cast<int>(EVR_IRQENABLE_IRQEN | EVR_IRQENABLE_EVENT));
   }
   void TearDown() override {
     signal(SIGIO, SIG_IGN);
@@ -93,7 +93,7 @@ TEST_F(Interrupts, HandlerThatDrainsAndAcknowledgesSeesEveryEvent) {
 
 TEST_F(Interrupts, RaisedWhileTimeAdvances) {
   arm(count);
-  EvrIrqEnable(er, static_cast<int>(sim::IRQ_MASTER_ENABLE | EVR_IRQFLAG_PULSE));
+  EvrIrqEnable(er, static_cast<int>(EVR_IRQENABLE_IRQEN | EVR_IRQENABLE_PULSE));
   EvrSetPulseMap(er, 0, 0x22, 1, -1, -1);
   EvrSetPulseParams(er, 1, 0, 100, 10);
   EvrSetPulseProperties(er, 1, 0, 0, 0, 1, 1);
@@ -125,10 +125,10 @@ TEST_F(Interrupts, NoSignalWithoutOwnerAsyncModeOrEnable) {
     std::uint32_t flag;
     bool raises;
   } cases[] = {
-      {EVR_IRQFLAG_EVENT, EVR_IRQFLAG_VIO, false},                          // master enable clear
-      {sim::IRQ_MASTER_ENABLE | EVR_IRQFLAG_EVENT, EVR_IRQFLAG_HB, false},  // source not enabled
-      {sim::IRQ_MASTER_ENABLE | EVR_IRQFLAG_HB, EVR_IRQFLAG_HB, true},
-      {sim::IRQ_MASTER_ENABLE | EVR_IRQFLAG_VIO, EVR_IRQFLAG_VIO, true},
+      {EVR_IRQFLAG_EVENT, EVR_IRQFLAG_VIO, false},                         // master enable clear
+      {EVR_IRQENABLE_IRQEN | EVR_IRQENABLE_EVENT, EVR_IRQFLAG_HB, false},  // source not enabled
+      {EVR_IRQENABLE_IRQEN | EVR_IRQENABLE_HB, EVR_IRQFLAG_HB, true},
+      {EVR_IRQENABLE_IRQEN | EVR_IRQENABLE_VIO, EVR_IRQFLAG_VIO, true},
   };
   for (const auto &c : cases) {
     EvrClearIrqFlags(er, -1);

@@ -21,15 +21,17 @@ struct Outcome {
   int status = -1;
 };
 
-// Runs the demo with the simulator preloaded and the extra environment.
-Outcome run(const std::vector<std::string> &args, const std::vector<std::string> &env) {
+// Runs a program (the demo unless told) with the simulator preloaded and
+// the extra environment.
+Outcome run(const std::vector<std::string> &args, const std::vector<std::string> &env,
+            const char *program = PRELOAD_DEMO) {
   std::vector<std::string> vars = {std::string("LD_PRELOAD=") + ZELT_SIM_LIB,
                                    "ZELT_SIM_SYSTEM=private"};
   for (char **e = environ; *e; ++e)
     if (std::strncmp(*e, "LD_PRELOAD=", 11) != 0 && std::strncmp(*e, "ZELT_SIM_", 9) != 0)
       vars.push_back(*e);
   vars.insert(vars.end(), env.begin(), env.end());
-  std::vector<char *> envp, argv = {const_cast<char *>(PRELOAD_DEMO)};
+  std::vector<char *> envp, argv = {const_cast<char *>(program)};
   for (auto &v : vars) envp.push_back(v.data());
   envp.push_back(nullptr);
   std::vector<std::string> a = args;
@@ -46,7 +48,7 @@ Outcome run(const std::vector<std::string> &args, const std::vector<std::string>
   posix_spawn_file_actions_addclose(&fa, fds[0]);
   posix_spawn_file_actions_addclose(&fa, errs[0]);
   pid_t pid;
-  const int err = posix_spawn(&pid, PRELOAD_DEMO, &fa, nullptr, argv.data(), envp.data());
+  const int err = posix_spawn(&pid, program, &fa, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&fa);
   close(fds[1]);
   close(errs[1]);
@@ -157,3 +159,29 @@ TEST(Preload, ReceiversComeFromTheEnvironment) {
 }
 
 TEST(Preload, TimeFollowsTheWallClock) { EXPECT_EQ(run({"time"}, {}).out, "time moves\n"); }
+
+TEST(Preload, PatchingRewritesTheLibraryInMemoryOnlyAndZeroTurnsItOff) {
+  const struct {
+    const char *patch;  // ZELT_SIM_PATCH, nullptr: not set
+    const char *image;
+  } cases[] = {{nullptr, "patched"}, {"1", "patched"}, {"0", "as on disk"}};
+  std::vector<std::string> first_trace;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.patch ? c.patch : "unset");
+    char trace[] = "/tmp/zelt-sim-traceXXXXXX";
+    const int fd = mkstemp(trace);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    std::vector<std::string> env = {std::string("ZELT_SIM_TRACE=") + trace};
+    if (c.patch) env.push_back(std::string("ZELT_SIM_PATCH=") + c.patch);
+    const Outcome r = run({}, env, IMAGE_PROBE);
+    EXPECT_EQ(r.out, std::string("event 7d\nevent 7d\nlibrary image ") + c.image + "\n");
+    std::vector<std::string> lines = file_lines(trace);
+    for (std::string &l : lines)  // the FIFO's time stamp follows the wall clock
+      if (l.find(" 0x0074 ") != std::string::npos) l = l.substr(0, l.rfind(' '));
+    if (first_trace.empty()) first_trace = lines;
+    EXPECT_EQ(lines, first_trace);  // the same accesses, patched or not
+    EXPECT_GT(lines.size(), 20u);
+    unlink(trace);
+  }
+}

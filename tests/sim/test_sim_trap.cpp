@@ -2,8 +2,10 @@
 // performed once on the board, with the register and the trace showing it;
 // and the program stopped, with a message, for anything else.
 #include <cpuid.h>
+#include <sys/mman.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 
 #include "sim_fixture.h"
@@ -307,6 +309,31 @@ TEST_F(Trap, ArithmeticOnARegisterAgreesWithTheCpu) {
       EXPECT_EQ(sim::trace::count(), c.writes_memory ? 2u : 1u);  // one read, then one write
     }
   }
+}
+
+TEST_F(Trap, CodeMappedWhereOtherCodeWasIsDecodedAfresh) {
+  // Two instructions of the same length, one after the other at one address.
+  const std::uint8_t load[] = {0x8B, 0x07, 0xC3};   // mov eax, [rdi]; ret
+  const std::uint8_t store[] = {0x89, 0x37, 0xC3};  // mov [rdi], esi; ret
+  void *at = nullptr;
+  for (const std::uint8_t *code : {load, store}) {
+    void *m = mmap(at, 4096, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | (at ? MAP_FIXED_NOREPLACE : 0), -1, 0);
+    ASSERT_NE(m, MAP_FAILED);
+    if (at) {
+      ASSERT_EQ(m, at);
+    }
+    at = m;
+    std::memcpy(m, code, sizeof load);
+    ASSERT_EQ(mprotect(m, 4096, PROT_READ | PROT_EXEC), 0);
+    sim::trace::clear();
+    reinterpret_cast<std::uint32_t (*)(volatile std::uint8_t *, std::uint32_t)>(m)(p, 0x11223344);
+    munmap(m, 4096);
+    const std::vector<Access> t = sim::trace::list();
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0].dir, code == load ? Dir::Read : Dir::Write);
+  }
+  EXPECT_EQ(sim::peek32("evr0", kReg), 0x44332211u);
 }
 
 using TrapDeath = Trap;

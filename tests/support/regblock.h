@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 template <class Regs>
 class RegBlock {
@@ -34,11 +35,28 @@ class RegBlock {
     b[0] = v >> 8, b[1] = v;
   }
 
+  // Every byte a value of its own, neither 0 nor the same as its neighbours,
+  // so that a stray write of any value shows and no word looks cleared.
+  void fill() {
+    for (std::size_t i = 0; i < sizeof(Regs); ++i)
+      bytes()[i] = static_cast<std::uint8_t>(i * 13 + 5);
+  }
+  std::vector<std::uint8_t> snapshot() { return {bytes(), bytes() + sizeof(Regs)}; }
+  // Offsets of the 32-bit words that differ from `before`.
+  std::vector<std::size_t> changed_since(const std::vector<std::uint8_t> &before) {
+    std::vector<std::size_t> words;
+    for (std::size_t off = 0; off < sizeof(Regs); off += 4)
+      if (std::memcmp(before.data() + off, bytes() + off, 4) != 0) words.push_back(off);
+    return words;
+  }
+
  private:
   struct alignas(4096) Storage {
     Regs regs{};
   };
   std::unique_ptr<Storage> mem_;
 };
+
+using Offsets = std::vector<std::size_t>;
 
 #endif

@@ -51,14 +51,16 @@ inline std::string slurp(const std::string &path) {
 }
 
 // Runs `tool` with `args`; `env` entries ("NAME=value") are added to this
-// process's environment.
+// process's environment. Standard input comes from `in`; standard output
+// goes to `out` if given (Result::out stays empty then).
 inline Result run(const std::string &tool, const std::vector<std::string> &args,
-                  const std::vector<std::string> &env = {}) {
+                  const std::vector<std::string> &env = {}, const std::string &in = "/dev/null",
+                  const std::string &to = "") {
   TempDir tmp;
-  std::string out = tmp.path("out"), err = tmp.path("err");
+  std::string out = to.empty() ? tmp.path("out") : to, err = tmp.path("err");
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 0, in.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 
@@ -81,7 +83,7 @@ inline Result run(const std::string &tool, const std::vector<std::string> &args,
     if (WIFEXITED(ws)) r.status = WEXITSTATUS(ws);
   }
   posix_spawn_file_actions_destroy(&fa);
-  r.out = slurp(out);
+  if (to.empty()) r.out = slurp(out);
   r.err = slurp(err);
   return r;
 }

@@ -14,6 +14,12 @@ namespace {
 const std::string EVG = ZELT_EVG, EVR = ZELT_EVR;
 // Never opened: every run here stops before the board.
 const std::string NODEV = "/nonexistent/zelt0";
+const std::string EVR_COMMANDS =
+    "status, hexdump, enable, forward, violation, fracdiv, map, fifo, time, pulse, prescaler, "
+    "out, irq, dbuf, input, diag, delay, wait";
+const std::string EVG_COMMANDS =
+    "status, enable, rx, violation, fracdiv, rf, swevent, seq, trigger, univin, dbus, univout, "
+    "mxc, ac, evan, dbuf, wait";
 
 std::string join(const std::vector<std::string> &words) {
   std::string s;
@@ -67,6 +73,24 @@ TEST(ToolHelp, EveryCommandOfBothToolsAnswersHelp) {
   for (const char *path : {"seq load", "seq control", "trigger dump", "univin set", "dbus set",
                            "univout", "mxc sync", "ac set", "rf", "evan dump", "swevent send"})
     EXPECT_TRUE(evg.count(path)) << path;
+}
+
+// The top-level help has one usage line, the tool's own; every list of
+// values is named by its kind.
+TEST(ToolHelp, TopLevelUsageOnceAndArgumentsNamed) {
+  for (const std::string *tool : {&EVG, &EVR}) {
+    Result r = run(*tool, {"--help"});
+    std::string name = tool->substr(tool->rfind('/') + 1);
+    EXPECT_EQ(r.out.find("Usage: "), r.out.rfind("Usage: ")) << r.out;
+    EXPECT_NE(r.out.find("\nUsage: " + name + (name == "zelt-evr" ? " [--verbose]" : "") +
+                         " DEVICE COMMAND [ARGS] [+ COMMAND [ARGS]]...\n"),
+              std::string::npos)
+        << r.out;
+  }
+  Result r = run(EVG, {NODEV, "swevent", "send", "--help"});
+  EXPECT_NE(r.out.find("  CODE N ..."), std::string::npos) << r.out;
+  r = run(EVR, {NODEV, "hexdump", "--help"});
+  EXPECT_NE(r.out.find("FIFOEvent (0x078) shows as --------"), std::string::npos) << r.out;
 }
 
 TEST(ToolHelp, HelpInALaterCommandOfAChainRunsNothing) {
@@ -123,13 +147,29 @@ TEST(ToolInput, BadInputExits2WithOneLineNamingTheArgument) {
        {"delay", "set", "0", "1024", "0"},
        "zelt-evr: delay set: DLY0 must be 0..1023, got 1024"},
       {&EVR, {"delay", "enable", "2", "on"}, "zelt-evr: delay enable: MODULE must be 0..1, got 2"},
-      {&EVR, {"fifo", "bogus"}, "zelt-evr: fifo: unexpected argument: bogus"},
+      {&EVR,
+       {"fifo", "bogus"},
+       "zelt-evr: fifo: unknown command 'bogus', one of: read, dump, reset, enable, stop-event"},
+      {&EVR, {"bogus"}, "zelt-evr: unknown command 'bogus', one of: " + EVR_COMMANDS},
+      {&EVG, {"fifo", "read"}, "zelt-evg: unknown command 'fifo', one of: " + EVG_COMMANDS},
       {&EVR,
        {"fifo"},
        "zelt-evr: fifo: COMMAND is required, one of: read, dump, reset, enable, stop-event"},
       {&EVR, {"enable", "on", "status"}, "zelt-evr: enable: unexpected argument: status"},
       {&EVR, {"enable", "on", "+"}, "zelt-evr: a command must follow '+'"},
-      {&EVR, {"seq", "load", "0", "f"}, "zelt-evr: unexpected arguments: seq load 0 f"},
+      {&EVR, {"seq", "load", "0", "f"}, "zelt-evr: unknown command 'seq', one of: " + EVR_COMMANDS},
+      {&EVR, {"map", "dump", "0", "1", "2"}, "zelt-evr: map dump: unexpected arguments: 1 2"},
+      // What a message echoes is escaped and cut.
+      {&EVR,
+       {"enable", "\x1b[2J\x7f"},
+       "zelt-evr: enable: STATE must be on or off, got \\x1b[2J\\x7f"},
+      {&EVR,
+       {"pulse", "set", std::string(100000, '7'), "--enable", "on"},
+       "zelt-evr: pulse set: GEN must be 0..31, got " + std::string(64, '7') +
+           "... (100000 bytes)"},
+      {&EVR,
+       {"\x1b]0;title\x07"},
+       "zelt-evr: unknown command '\\x1b]0;title\\x07', one of: " + EVR_COMMANDS},
       {&EVR, {"map", "set", "0"}, "zelt-evr: map set: CODE is required"},
       {&EVR, {"map", "dump", "0", "--x"}, "zelt-evr: map dump: unexpected argument: --x"},
       {&EVR, {"wait", "600001"}, "zelt-evr: wait: MS must be 0..600000, got 600001"},
@@ -200,6 +240,58 @@ TEST(ToolInput, DeviceThatCannotBeOpenedExits1NamingPathAndError) {
   }
 }
 
+// Regular files stand in for boards only when they hold the register
+// window; anything else is refused with the reason, and left as it was.
+TEST(ToolDevice, FileTooSmallOrNoBoardIsRefusedAndKept) {
+  TempDir tmp;
+  struct Case {
+    const std::string *tool;
+    std::string path, message;
+  } cases[] = {
+      {&EVR, tmp.file("notes.txt", std::string(100, 'n')),
+       "a file of 100 bytes, smaller than an event receiver's register window (32768 bytes)"},
+      {&EVR, tmp.file("empty", ""),
+       "a file of 0 bytes, smaller than an event receiver's register window (32768 bytes)"},
+      {&EVG, tmp.file("evr.img", std::string(32768, '\0')),
+       "a file of 32768 bytes, smaller than an event generator's register window (65536 bytes)"},
+      {&EVG, tmp.path(""), "Is a directory"},
+      {&EVR, "/dev/null", "No such device: not a board's device node"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string before = slurp(c.path);
+    Result r = run(*c.tool, {c.path, "enable", "on"});
+    std::string name = c.tool->substr(c.tool->rfind('/') + 1);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, name + ": " + c.path + ": " + c.message + "\n");
+    EXPECT_EQ(slurp(c.path), before);
+  }
+}
+
+TEST(ToolDevice, RegisterImageAsLargeAsTheWindowIsABoard) {
+  TempDir tmp;
+  std::string image = tmp.file("evr.img", std::string(32768, '\0'));
+  Result r = run(EVR, {image, "enable", "on", "+", "enable"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "on\n");
+  EXPECT_EQ(slurp(image).substr(4, 4), std::string("\x80\0\0\0", 4));  // Control: MSEN
+}
+
+// Output that could not be written fails the run, with the reason.
+TEST(ToolOutput, LostOutputExits1) {
+  TempDir tmp;
+  std::string image = tmp.file("evg.img", std::string(65536, '\0'));
+  for (const std::vector<std::string> &args :
+       {std::vector<std::string>{"--help"}, std::vector<std::string>{image, "status"}}) {
+    SCOPED_TRACE(args.back());
+    Result r = run(EVG, args, {}, "/dev/null", "/dev/full");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zelt-evg: standard output: No space left on device\n");
+  }
+  // A setter prints nothing, so nothing is lost.
+  EXPECT_EQ(run(EVG, {image, "enable", "on"}, {}, "/dev/null", "/dev/full").status, 0);
+}
+
 TEST(ToolInput, DataBufferFileMustHoldWholeWords) {
   TempDir tmp;
   for (const std::string *tool : {&EVG, &EVR}) {
@@ -214,6 +306,13 @@ TEST(ToolInput, DataBufferFileMustHoldWholeWords) {
     r = run(*tool, {NODEV, "dbuf", "send", tmp.path("none")});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, name + ": dbuf send: " + tmp.path("none") + ": No such file or directory\n");
+    r = run(*tool, {NODEV, "dbuf", "send", tmp.path("")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, name + ": dbuf send: " + tmp.path("") + ": Is a directory\n");
+    r = run(*tool, {NODEV, "dbuf", "send", "/dev/zero"});
+    EXPECT_EQ(
+        r.err,
+        name + ": dbuf send: FILE must hold 4..2048 bytes, a multiple of 4, got more than 2048\n");
   }
 }
 
@@ -245,6 +344,46 @@ TEST(ToolSeqFile, EveryBadLineIsReportedByNumber) {
                 at + "10: code must be 1..255, got 0",
             }));
   EXPECT_EQ(r.out, "");
+}
+
+// A file that is no sequence file: read no further than a sequence file may
+// be, and echo nothing raw.
+TEST(ToolSeqFile, FilesThatAreNoSequenceFiles) {
+  TempDir tmp;
+  const std::string bad = tmp.file("bad.seq", "1 1\n" + std::string("2 \0 2\n", 6) +
+                                                  "3 x\x1b[2J\n" + std::string(3000, 'y') + " 4\n");
+  const std::string at = "zelt-evg: seq load: " + bad + ":";
+  const struct {
+    std::string file, err;
+  } cases[] = {
+      {tmp.path(""), "zelt-evg: seq load: " + tmp.path("") + ": Is a directory\n"},
+      {"/dev/zero",
+       "zelt-evg: seq load: /dev/zero: more than 1048576 bytes, the most a sequence file may "
+       "hold\n"},
+      {"/dev/urandom",
+       "zelt-evg: seq load: /dev/urandom: more than 1048576 bytes, the most a sequence file may "
+       "hold\n"},
+      {bad, at + "2: NUL byte at column 3\n" + at + "3: code must be 1..255, got x\\x1b[2J\n" + at +
+                "4: timestamp must be 0..0xffffffff, got " + std::string(64, 'y') +
+                "... (3000 bytes)\n"},
+  };
+  for (const auto &c : cases) {
+    Result r = run(EVG, {NODEV, "seq", "load", "0", c.file});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+TEST(ToolSeqFile, StandardInputAsFile) {
+  TempDir tmp;
+  Result r = run(EVG, {NODEV, "seq", "load", "0", "-"}, {}, tmp.file("in", "100 1\n100 2\n"));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "zelt-evg: seq load: standard input:2: timestamps must rise from line to line, got 100 "
+            "after 100\n");
+  // Good lines go on to the device.
+  r = run(EVG, {NODEV, "seq", "load", "0", "-"}, {}, tmp.file("good", "100 1\n"));
+  EXPECT_EQ(r.status, 1);
 }
 
 TEST(ToolSeqFile, FileLimits) {

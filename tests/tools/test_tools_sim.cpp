@@ -14,6 +14,7 @@ namespace {
 
 const std::string EVG = ZELT_EVG, EVR = ZELT_EVR;
 const std::string PRELOAD = std::string("LD_PRELOAD=") + ZELT_SIM_LIB;
+const std::string PRIVATE = "ZELT_SIM_SYSTEM=private";
 
 std::vector<std::string> words(const std::string &line) {
   std::vector<std::string> w;
@@ -27,9 +28,17 @@ Result on_sim(const std::string &tool, const std::string &chain,
               const std::vector<std::string> &env = {}) {
   std::vector<std::string> args{tool == EVG ? "/dev/zelt-sim/evg0" : "/dev/zelt-sim/evr0"};
   for (const std::string &w : words(chain)) args.push_back(w);
-  std::vector<std::string> e{PRELOAD};
+  std::vector<std::string> e{PRELOAD, PRIVATE};
   e.insert(e.end(), env.begin(), env.end());
   return run(tool, args, e);
+}
+
+// The writes of a run, as trace lines.
+std::vector<std::string> writes_in(const std::string &trace) {
+  std::vector<std::string> out;
+  for (const std::string &line : split_lines(slurp(trace)))
+    if (line.find(" W ") != std::string::npos) out.push_back(line);
+  return out;
 }
 
 // Each pattern matches a whole line of `out`, the patterns in order.
@@ -51,15 +60,25 @@ struct Case {
   const std::string *tool;
   std::string chain;
   std::vector<std::string> lines;
+  // A chain that prints nothing is checked by what it wrote to the board:
+  // exactly these writes, as trace lines.
+  std::vector<std::string> writes = {};
 };
 
 // The chain succeeds, prints nothing on stderr and its lines match.
 void expect_runs(const Case &c) {
   SCOPED_TRACE(c.chain);
-  Result r = on_sim(*c.tool, c.chain);
+  TempDir tmp;
+  const std::string trace = tmp.path("trace");
+  Result r = on_sim(*c.tool, c.chain, {"ZELT_SIM_TRACE=" + trace});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(lines_match(r.out, c.lines));
+  if (c.lines.empty()) {
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(c.writes.empty()) << "a chain that prints nothing needs its writes";
+    EXPECT_EQ(writes_in(trace), c.writes);
+  }
 }
 
 const std::string HEX8 = "[0-9a-f]{8}";
@@ -95,12 +114,12 @@ TEST(ToolsOnSim, EveryReceiverGroup) {
        {"Counter " + HEX8 + ":" + HEX8, "Latch " + HEX8 + ":" + HEX8,
         "Control " + HEX8 + ": .*DSDBUS "}},
       {&EVR,
-       "pulse set 3 --presc 1 --delay 2 --width 3 --polarity neg --map-trig on --enable on + "
-       "pulse set 0 --presc 5 --delay 0 --width 0 + pulse dump 4",
+       "--verbose pulse set 3 --presc 1 --delay 2 --width 3 --polarity neg --map-trig on "
+       "--enable on + pulse set 0 --presc 5 --delay 0 --width 0 + pulse dump 4",
        {"EvrSetPulseParams Pulse 0: Success! prescaler is now 5",
         "Pulse 00 Presc 00000005 Delay 00000000 Width 00000000 Output [01]",
         "Pulse 03 Presc 00000001 Delay 00000002 Width 00000003 Output [01] NEG MAPTRIG ENA"}},
-      {&EVR, "prescaler 63 1000 + wait 0", {}},
+      {&EVR, "prescaler 63 1000 + wait 0", {}, {"evr0 W 32 0x01fc 0x000003e8"}},
       {&EVR,
        "out fp set 2 0x3f + out univ set 0 0x123 + out tb set 63 1 + out fp dump 3 + "
        "out univ dump 1 + out tb dump",
@@ -134,7 +153,11 @@ TEST(ToolsOnSim, EveryGeneratorGroup) {
        {"Enable on", "Receive off", "Violation [01]", "SWEvent off", "Evan off", "TX " + HEX8, "on",
         "off"}},
       {&EVG, "violation --clear + violation", {"[01]", "0"}},
-      {&EVG, "fracdiv 0x1234 + rf on --div 3 + rf off + wait 0", {}},
+      {&EVG,
+       "fracdiv 0x1234 + rf on --div 3 + rf off + wait 0",
+       {},
+       {"evg0 W 32 0x0080 0x00001234", "evg0 W 32 0x0050 0x01030000",
+        "evg0 W 32 0x0050 0x00030000"}},
       {&EVG,
        "enable on + swevent enable on + swevent enable + evan enable on + evan enable + "
        "swevent send 0x7d 16 + evan dump --count 2",
@@ -153,7 +176,7 @@ TEST(ToolsOnSim, EveryGeneratorGroup) {
        "univin set 3 --trig 15 --dbus 7 + univin set 4 + univin dump",
        {"UnivIn3 Mapped to Trig 00008000, DBus 80", "UnivIn4 Mapped to Trig 00000000, DBus 00"}},
       {&EVG, "dbus set 0 2 + dbus set 7 fwd + dbus dump", {"DBUS0 MXC", "DBUS7 FWD"}},
-      {&EVG, "univout 31 0x12", {}},
+      {&EVG, "univout 31 0x12", {}, {"evg0 W 16 0x047e 0x00000012"}},
       {&EVG,
        "mxc set 1 --trig none + mxc set 2 --presc 0x100 --trig 3 + mxc sync + mxc dump",
        {"MXC1 Prescaler " + HEX8 + " \\(-?[0-9]+\\) Trig 00000000 State [01]",
@@ -161,7 +184,12 @@ TEST(ToolsOnSim, EveryGeneratorGroup) {
       {&EVG,
        "ac set --div 10 --delay 5 --bypass on --sync off --map 16 + ac dump",
        {"AC Input div 10 delay 5 BYPASS"}},
-      {&EVG, "evan enable on + evan reset + evan reset-count + evan dump", {}},
+      // Enable, then reset and count reset written as 1 with the enable kept.
+      {&EVG,
+       "evan enable on + evan reset + evan reset-count + evan dump",
+       {},
+       {"evg0 W 32 0x0060 0x00000002", "evg0 W 32 0x0060 0x0000000a",
+        "evg0 W 32 0x0060 0x00000003"}},
       {&EVG, "dbuf send " + payload + " + dbuf status", {"TX 0x" + HEX8}},
   };
   for (const Case &c : cases) expect_runs(c);
@@ -235,9 +263,65 @@ TEST(ToolsOnSim, BoardRefusalsExit1) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "zelt-evg: evan dump: 0 of 1 events within 20 ms\n");
 
-  r = run(EVR, {"/dev/zelt-sim/evr9", "status"}, {PRELOAD});
+  r = run(EVR, {"/dev/zelt-sim/evr9", "status"}, {PRELOAD, PRIVATE});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err.rfind("zelt-evr: /dev/zelt-sim/evr9: ", 0), 0u) << r.err;
+  EXPECT_EQ(r.err,
+            "zelt-evr: /dev/zelt-sim/evr9: No such file or directory; the simulated system has no "
+            "such board, or does not run\n");
+}
+
+// A node of the other board, and the simulated nodes without the simulator:
+// the message says which, and names the simulator to preload.
+TEST(ToolsOnSim, WrongNodeOrNoSimulatorIsExplained) {
+  Result r = run(EVR, {"/dev/zelt-sim/evg0", "status"}, {PRELOAD, PRIVATE});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "zelt-evr: /dev/zelt-sim/evg0: not a receiver: it opens as an event generator\n");
+  r = run(EVG, {"/dev/zelt-sim/evr0", "status"}, {PRELOAD, PRIVATE});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "zelt-evg: /dev/zelt-sim/evr0: not a generator: it opens as an event receiver\n");
+
+  const std::string lib = ZELT_SIM_LIB;
+  const std::string sim = lib.substr(0, lib.rfind('/')) + "/libzelt-sim.so";
+  for (const std::string *tool : {&EVG, &EVR}) {
+    const std::string name = tool->substr(tool->rfind('/') + 1);
+    const std::string node = name == "zelt-evg" ? "/dev/zelt-sim/evg0" : "/dev/zelt-sim/evr0";
+    r = run(*tool, {node, "status"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, name + ": " + node +
+                         ": No such file or directory; the simulated boards need the simulator "
+                         "preloaded: LD_PRELOAD=" +
+                         sim + "\n");
+  }
+  // Preloaded, but the shared system asked for does not run: no hint to
+  // preload (the simulator says which system is missing).
+  r = run(EVR, {"/dev/zelt-sim/evr0", "status"}, {PRELOAD, "ZELT_SIM_SYSTEM=zelt-tools-test-none"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.find("LD_PRELOAD"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("zelt-evr: /dev/zelt-sim/evr0: No such file or directory; the simulated "
+                       "system has no such board, or does not run\n"),
+            std::string::npos)
+      << r.err;
+}
+
+// The library's debug line comes with --verbose only.
+TEST(ToolsOnSim, DebugLinesOnlyWhenVerbose) {
+  Result r = on_sim(EVR, "pulse set 0 --presc 5 --delay 0 --width 0");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  r = on_sim(EVR, "--verbose pulse set 0 --presc 5 --delay 0 --width 0");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "EvrSetPulseParams Pulse 0: Success! prescaler is now 5\n");
+}
+
+// A sequence from standard input, loaded and dumped in one run.
+TEST(ToolsOnSim, SequenceFromStandardInput) {
+  TempDir tmp;
+  Result r = run(EVG, {"/dev/zelt-sim/evg0", "seq", "load", "1", "-", "+", "seq", "dump", "1"},
+                 {PRELOAD, PRIVATE}, tmp.file("seq", "100 0x01\n200 2\n"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Ram1: Timestamp 00000064 Code 01\nRam1: Timestamp 000000c8 Code 02\n");
 }
 
 }  // namespace

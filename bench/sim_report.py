@@ -1,0 +1,47 @@
+#!/usr/bin/env python3
+"""The simulated boards' speed as ratios to the machine's fault round trip.
+
+usage: sim_report.py BENCH_SIM.json
+
+BENCH_SIM.json  what bench_sim --benchmark_format=json printed (one run)
+
+Prints each benchmark's items per second and its ratio to
+FaultRoundTripFloor of the same run, with the targets of the patched rows.
+Exits 1 when a target is missed.
+"""
+import json
+import sys
+
+FLOOR = "FaultRoundTripFloor"
+TARGETS = {"TrappedRead": 10.0, "TrappedWrite": 10.0, "EventsToFifo": 1.0}
+
+
+def main(path):
+    with open(path) as f:
+        data = json.load(f)
+    rates = {b["name"].split("/")[0]: b["items_per_second"] for b in data["benchmarks"]
+             if "items_per_second" in b}
+    floor = rates[FLOOR]
+    print("| Benchmark | Items/s | x floor | Target | |")
+    print("|---|---:|---:|---:|:---:|")
+    missed = []
+    for name, rate in rates.items():
+        ratio = rate / floor
+        target = TARGETS.get(name)
+        verdict = "" if target is None else ("ok" if ratio >= target else "MISSED")
+        if verdict == "MISSED":
+            missed.append(name)
+        shown = "" if target is None else f">= {target:g}"
+        print(f"| `{name}` | {rate:,.0f} | {ratio:.2f} | {shown} | {verdict} |")
+    print()
+    if missed:
+        print(f"Targets missed: {', '.join(missed)}")
+        return 1
+    print("All simulator targets met.")
+    return 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    sys.exit(main(sys.argv[1]))

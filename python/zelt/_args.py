@@ -1,0 +1,58 @@
+"""Python values into the library's arguments, and the arguments the
+library rejects, refused here with a ValueError that names them."""
+
+from __future__ import annotations
+
+KEEP = -1  # a tri-state or optional value outside every range: the board keeps its bit or field
+
+
+def flag(on: bool) -> int:
+    return 1 if on else 0
+
+
+def tristate(on: bool | None) -> int:
+    """True sets, False clears, None keeps the bit as it is."""
+    return KEEP if on is None else flag(on)
+
+
+def optional(value: int | None) -> int:
+    """A value, or None for the library's "keep" (or "none")."""
+    return KEEP if value is None else value
+
+
+def word(result: int) -> int:
+    """A register word the library returned as a C int, as the unsigned value."""
+    return result & 0xFFFFFFFF
+
+
+class Bound:
+    """An argument that the library takes only within first..last; with
+    first None, any value up to last (a negative one meaning none)."""
+
+    def __init__(self, name: str, first: int | None, last: int) -> None:
+        self.name, self.first, self.last = name, first, last
+
+    def __call__(self, value: int | None) -> int:
+        if value is None and self.first is None:
+            return KEEP
+        if value is None or value > self.last or (self.first is not None and value < self.first):
+            raise ValueError(f"{self.name} must be {self}, not {value!r}")
+        return value
+
+    def __str__(self) -> str:
+        if self.first is None:
+            return f"{self.last} or less (None for none)"
+        return f"{self.first}..{self.last}"
+
+
+def index(name: str, count: int) -> Bound:
+    """One of count parts, numbered from 0."""
+    return Bound(name, 0, count - 1)
+
+
+def payload(name: str, data: bytes, largest: int) -> bytes:
+    """A data buffer to send: 4 to largest bytes, a multiple of 4."""
+    data = bytes(data)
+    if not 4 <= len(data) <= largest or len(data) % 4:
+        raise ValueError(f"{name} must be 4 to {largest} bytes, a multiple of 4, not {len(data)}")
+    return data

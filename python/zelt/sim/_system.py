@@ -1,0 +1,34 @@
+"""The simulated system: its boards' paths and its time."""
+
+from __future__ import annotations
+
+from ._lib import call, lib, text
+
+
+def reset(receivers: int = 1) -> None:
+    """A fresh system of one generator ("evg0") and `receivers` receivers
+    ("evr0" ...), every register at its power-on value, time 0, trace empty.
+    Time then moves only through advance(). Boards still open from an
+    earlier system must be closed first."""
+    call("reset", receivers)
+
+
+def evg_path() -> str:
+    """The generator's device path, "/dev/zelt-sim/evg0"."""
+    return text("evg_path")
+
+
+def evr_path(n: int = 0) -> str:
+    """Receiver n's device path, "/dev/zelt-sim/evr<n>"."""
+    return text("evr_path", n)
+
+
+def now() -> int:
+    """Board time, in event-clock ticks (TICKS_PER_SECOND a second)."""
+    return lib().zelt_sim_now()
+
+
+def advance(ticks: int) -> None:
+    """Runs the boards forward by ticks: everything scheduled in between
+    happens at its tick, in order, interrupts included."""
+    call("advance", ticks)

@@ -1,0 +1,29 @@
+// The trampoline a patched site jumps to (through its stub, host/stubs.h).
+// It saves what the board model may change: the general registers, the
+// flags, the vector registers as wide as this machine has them (the C
+// library's string functions use the widest: AVX upper halves, AVX-512 and
+// its mask registers) and MXCSR, below the interrupted code's red zone on a
+// stack aligned for the call; then it calls the model with the saved
+// registers in ucontext's layout, restores everything and returns to the
+// stub, which goes on after the instruction or runs its copy of it.
+#ifndef ZELT_SIM_TRAMPOLINE_H
+#define ZELT_SIM_TRAMPOLINE_H
+
+#include <cstdint>
+
+#include "host/decode.h"
+
+namespace zelt::sim::trampoline {
+
+// What the trampoline needs of a patched site; the stub points to it.
+struct Target {
+  std::uintptr_t rip;
+  Op op;
+};
+
+// The trampoline that saves this machine's vector state.
+std::uintptr_t body();
+
+}  // namespace zelt::sim::trampoline
+
+#endif

@@ -1,0 +1,147 @@
+"""Arguments: those the library rejects raise ValueError naming the
+argument and its range, before any board access, at exactly the values the
+library rejects; flags are bool; None keeps a tri-state bit or a field."""
+
+from __future__ import annotations
+
+import re
+
+import pytest
+
+import zelt.sim as sim
+from zelt._library import lib
+from zelt.bits import EvgACControl, EvrControl, EvrPulseControl
+
+from conftest import fresh_run
+from test_operations import board_of, c_name
+
+# (board, method, valid arguments, which one is tested, its name, first and
+# last value taken; first None: any value up to last)
+BOUNDS = [
+    ("Evg", "set_ac_map", (0,), 0, "map", None, 16),
+    ("Evg", "set_mxc_prescaler", (0, 1), 0, "mxc", 0, 15),
+    ("Evg", "set_mxc_trig_map", (0, 0), 0, "mxc", 0, 15),
+    ("Evg", "set_mxc_trig_map", (0, 0), 1, "map", -1, 15),
+    ("Evg", "set_trigger_event", (0, 1, 1), 0, "trigger", 0, 7),
+    ("Evg", "set_univin_map", (0, 0, 0), 0, "univ", 0, 15),
+    ("Evg", "set_univin_map", (0, 0, 0), 1, "trig", None, 15),
+    ("Evg", "set_univin_map", (0, 0, 0), 2, "dbus", None, 7),
+    ("Evg", "set_dbus_map", (0, 1), 0, "dbus", 0, 7),
+    ("Evg", "set_dbus_map", (0, 1), 1, "map", 0, 3),
+    ("Evg", "set_univ_out_map", (0, 1), 0, "output", 0, 31),
+    ("Evg", "set_seq_ram_event", (0, 0, 0, 1), 0, "ram", 0, 1),
+    ("Evg", "set_seq_ram_event", (0, 0, 0, 1), 1, "pos", 0, 2047),
+    ("Evg", "set_seq_ram_event", (0, 0, 0, 1), 3, "code", 0, 255),
+    ("Evg", "seq_ram_control", (0, 1, 1, 0, 0, 1), 0, "ram", 0, 1),
+    ("Evg", "seq_ram_sw_trig", (0,), 0, "trig", 0, 1),
+    ("Evg", "seq_ram_status", (0,), 0, "ram", 0, 1),
+    ("Evg", "seq_ram_dump", (0,), 0, "ram", 0, 1),
+    ("Evr", "map_ram_enable", (0, 1), 0, "ram", 0, 1),
+    ("Evr", "set_pulse_map", (0, 1, 0, 0, 0), 0, "ram", 0, 1),
+    ("Evr", "set_pulse_map", (0, 1, 0, 0, 0), 1, "code", 1, 255),
+    ("Evr", "clear_pulse_map", (0, 1, 0, 0, 0), 0, "ram", 0, 1),
+    ("Evr", "clear_pulse_map", (0, 1, 0, 0, 0), 1, "code", 1, 255),
+    ("Evr", "set_fifo_event", (0, 1, 1), 0, "ram", 0, 1),
+    ("Evr", "set_fifo_event", (0, 1, 1), 1, "code", 1, 255),
+    ("Evr", "set_latch_event", (0, 1, 1), 0, "ram", 0, 1),
+    ("Evr", "set_latch_event", (0, 1, 1), 1, "code", 1, 255),
+    ("Evr", "set_led_event", (0, 1, 1), 0, "ram", 0, 1),
+    ("Evr", "set_led_event", (0, 1, 1), 1, "code", 1, 255),
+    ("Evr", "set_forward_event", (0, 1, 1), 0, "ram", 0, 1),
+    ("Evr", "set_forward_event", (0, 1, 1), 1, "code", 1, 255),
+    ("Evr", "set_fifo_stop_event", (0, 1, 1), 0, "ram", 0, 1),
+    ("Evr", "set_fifo_stop_event", (0, 1, 1), 1, "code", 1, 255),
+    ("Evr", "dump_map_ram", (0,), 0, "ram", 0, 1),
+    ("Evr", "set_pulse_params", (0, 0, 1, 1), 0, "pulse", 0, 31),
+    ("Evr", "set_pulse_properties", (0, 0, 0, 0, 1, 1), 0, "pulse", 0, 31),
+    ("Evr", "set_prescaler", (0, 7), 0, "presc", 0, 63),
+    ("Evr", "set_fp_out_map", (0, 1), 0, "output", 0, 31),
+    ("Evr", "set_univ_out_map", (0, 1), 0, "output", 0, 31),
+    ("Evr", "set_tb_out_map", (0, 1), 0, "output", 0, 63),
+    ("Evr", "set_ext_event", (0, 1, 1), 0, "ttlin", 0, 15),
+    ("Evr", "set_back_event", (0, 1, 1), 0, "ttlin", 0, 15),
+    ("Evr", "set_back_dbus", (0, 1), 0, "ttlin", 0, 15),
+    ("Evr", "set_back_dbus", (0, 1), 1, "dbus", 0, 255),
+    ("Evr", "get_diag_counter", (0,), 0, "idx", 0, 31),
+    ("Evr", "univ_dly_enable", (0, 1), 0, "dlymod", 0, 1),
+    ("Evr", "univ_dly_set_delay", (0, 1, 2), 0, "dlymod", 0, 1),
+]
+IDS = [f"{b}.{m}.{name}" for b, m, _, _, name, *_ in BOUNDS]
+
+
+def with_value(args, at, v):
+    return args[:at] + (v,) + args[at + 1:]
+
+
+def outside(first, last):
+    return ([] if first is None else [first - 1, -2**31]) + [last + 1, 2**31 - 1]
+
+
+@pytest.mark.parametrize("board,method,args,at,name,first,last", BOUNDS, ids=IDS)
+def test_rejected_argument_raises_before_any_access(boards, board, method, args, at, name, first,
+                                                    last):
+    op = getattr(board_of(board, *boards), method)
+    span = f"{last} or less" if first is None else f"{first}..{last}"
+    for v in outside(first, last):
+        sim.trace.clear()
+        with pytest.raises(ValueError, match=rf"^{name} must be {re.escape(span)}.*, not {v}$"):
+            op(*with_value(args, at, v))
+        assert sim.trace.count() == 0
+
+
+@pytest.mark.parametrize("board,method,args,at,name,first,last", BOUNDS, ids=IDS)
+def test_the_library_rejects_exactly_there(board, method, args, at, name, first, last):
+    fn = getattr(lib, c_name(board, method))
+
+    def accesses(v):
+        act = lambda g, r: fn(board_of(board, g, r)._p, *with_value(args, at, v))  # noqa: E731
+        return len(fresh_run(None, act)[1])
+
+    assert all(accesses(v) == 0 for v in outside(first, last))
+    assert all(accesses(v) > 0 for v in ([last] if first is None else [first, last]))
+
+
+@pytest.mark.parametrize("size", [0, 3, 6, 2049, 2052])
+def test_data_buffers_of_a_size_the_library_rejects(boards, size):
+    g, r = boards
+    g.set_dbuf_mode(True)
+    r.set_tx_dbuf_mode(True)
+    for send in (g.send_dbuf, r.send_tx_dbuf):
+        sim.trace.clear()
+        with pytest.raises(ValueError, match=rf"^dbuf must be 4 to 2048 bytes, .*not {size}$"):
+            send(bytes(size))
+        assert sim.trace.count() == 0
+    assert lib.EvgSendDBuf(g._p, bytes(size), size) == -1
+
+
+def test_flags_are_bool(boards):
+    g, r = boards
+    assert r.map_ram_enable(0, 2) & EvrControl.MAPENA  # the library itself takes only 1
+    assert r.enable("yes") is True and r.get_enable() is True
+    assert r.enable(0) is False and r.get_enable() is False
+
+
+def test_none_keeps_the_bit_or_field(boards):
+    g, r = boards
+    r.set_pulse_properties(0, polarity=True)
+    r.set_pulse_properties(0, enable=True)
+    r.set_pulse_properties(0, map_trigger_ena=True, polarity=False)
+    pulse0 = sim.peek32("evr0", 0x200)
+    assert pulse0 == EvrPulseControl.ENA | EvrPulseControl.MAPTRIG
+
+    g.set_ac_input(bypass=True, div=5, delay=9)
+    g.set_ac_input(sync=True, div=6)
+    ac = EvgACControl(sim.peek32("evg0", 0x10))
+    assert ac & (EvgACControl.BYPASS | EvgACControl.SYNCMXC7) == EvgACControl.BYPASS | \
+        EvgACControl.SYNCMXC7
+    assert (ac & EvgACControl.DIVIDER) >> 8 == 6 and ac & EvgACControl.DELAY == 9
+
+
+def test_a_sequence_is_checked_whole_before_it_is_written(boards):
+    g, _ = boards
+    for events, message in [([(0, 1)] * 2049, "events must be at most 2048 entries, not 2049"),
+                            ([(0, 1), (5, 256)], "events[1]: code must be 0..255, not 256")]:
+        sim.trace.clear()
+        with pytest.raises(ValueError, match=re.escape(message)):
+            g.load_seq_ram(0, events)
+        assert sim.trace.count() == 0

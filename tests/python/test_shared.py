@@ -1,0 +1,54 @@
+"""Shared systems from Python: started here, attached to by this process and
+by another one, which see the same boards, then stopped."""
+
+from __future__ import annotations
+
+import os
+
+import pytest
+
+import zelt
+import zelt.sim as sim
+
+from conftest import python
+
+
+@pytest.fixture
+def system():
+    """A shared system of two receivers with manual time, stopped at the end."""
+    name = f"pytest-{os.getpid()}"
+    sim.start(name, receivers=2, manual_time=True)
+    try:
+        yield name
+    finally:
+        if sim.shared.running(name):
+            sim.stop(name)
+        sim.reset(1)  # this process's own boards again
+
+
+def test_processes_attached_to_a_shared_system_see_the_same_boards(system):
+    assert sim.shared.running(system)
+    assert sim.shared.status(system).startswith(f"system {system}: running, 2 receivers")
+    sim.attach(system)
+    with zelt.Receiver(sim.evr_path(1)) as r:
+        r.enable(True)
+        r.set_fifo_event(1, 0x7D, True)
+        other = python("-c", "import zelt\n"
+                       "with zelt.Receiver('/dev/zelt-sim/evr1') as r:\n"
+                       "    print(r.get_enable(), r.dump_map_ram(1), end='')",
+                       env={"ZELT_SIM_SYSTEM": system})
+        assert other.returncode == 0, other.stderr
+        assert other.stdout.splitlines()[-1] == "True Code 0x7d (125): SAVE "
+        sim.shared.advance(system, 1000)
+        assert sim.now() == 1000
+    sim.stop(system)
+    assert not sim.shared.running(system)
+
+
+def test_a_system_that_does_not_run_raises_oserror(system):
+    sim.stop(system)
+    for call in (sim.shared.status, sim.attach, sim.stop):
+        with pytest.raises(OSError, match=f"'{system}' does not run"):
+            call(system)
+    with pytest.raises(OSError, match="receivers must be 0..64"):
+        sim.start(system, receivers=65)

@@ -1,0 +1,161 @@
+// Signal handlers of the application that touch the boards, while the
+// program's main thread keeps the model busy: an interrupt handler that
+// drains the FIFO, a storm of timer signals. Neither may deadlock, lose an
+// access or run one twice. And the simulator's own SIGSEGV handler keeps
+// serving the boards when the application installs its own.
+#include <pthread.h>
+#include <signal.h>
+#include <sys/time.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "erbits.h"
+#include "fault_on_purpose.h"
+#include "sim_fixture.h"
+
+namespace {
+
+namespace sim = zelt::sim;
+
+constexpr long kBound = 50'000'000;  // hammering stops here at the latest: a test fails, not hangs
+
+volatile ZeltErRegs *board = nullptr;
+int board_fd = -1;
+std::atomic<int> drained{0}, ticks{0};
+
+void drain(int) {
+  FIFOEvent fe;
+  while (EvrGetFIFOEvent(board, &fe) == 0) drained.fetch_add(1);
+  EvrIrqHandled(board_fd);
+}
+
+void tick(int) {
+  EvrGetFormFactor(board);
+  ticks.fetch_add(1);
+}
+
+// A deadlock stops the program within a minute instead of hanging the run.
+class Watchdog {
+ public:
+  Watchdog()
+      : thread_([this] {
+          sigset_t all;
+          sigfillset(&all);
+          pthread_sigmask(SIG_BLOCK, &all, nullptr);
+          std::unique_lock<std::mutex> lock(mutex_);
+          if (!done_cv_.wait_for(lock, std::chrono::minutes(1), [this] { return done_; })) {
+            std::fputs("deadlock: the test did not finish within a minute\n", stderr);
+            std::abort();
+          }
+        }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    done_cv_.notify_one();
+    thread_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_cv_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+class Signals : public simt::Boards {
+ protected:
+  void TearDown() override {
+    Boards::TearDown();
+    watchdog.reset();
+  }
+  void SetUp() override {
+    watchdog.emplace();
+    Boards::SetUp();
+    board = er;
+    board_fd = evr_fds[0];
+    drained = 0;
+    ticks = 0;
+  }
+  std::optional<Watchdog> watchdog;
+};
+
+}  // namespace
+
+TEST_F(Signals, SigioHandlerDrainsTheFifoWhileTheMainThreadHammersTheBoard) {
+  constexpr int kEvents = 300;
+  link_up();
+  EvrSetFIFOEvent(er, 0, 0x7D, 1);
+  EvrEnableFIFO(er, 1);
+  EvrIrqEnable(er, static_cast<int>(EVR_IRQENABLE_IRQEN | EVR_IRQENABLE_EVENT));
+  testing::internal::CaptureStdout();
+  EvrIrqAssignHandler(er, board_fd, drain);
+  testing::internal::GetCapturedStdout();
+  // Events arrive from another thread, one at a time, each once the
+  // handler has taken the one before; its SIGIO reaches the main thread.
+  std::thread source([] {
+    sigset_t io;
+    sigemptyset(&io);
+    sigaddset(&io, SIGIO);
+    pthread_sigmask(SIG_BLOCK, &io, nullptr);
+    for (int i = 0; i < kEvents; ++i) {
+      sim::inject_event(0x7D);
+      for (long spin = 0; drained.load() <= i && spin < kBound; ++spin) std::this_thread::yield();
+    }
+  });
+  long reads = 0;
+  while (drained.load() < kEvents && reads < kBound) {
+    EvrGetTimestampCounter(er);
+    ++reads;
+  }
+  source.join();
+  signal(SIGIO, SIG_IGN);
+  EXPECT_EQ(drained.load(), kEvents);
+  EXPECT_EQ(sim::trace::at(0x078, "evr0").size(), static_cast<std::size_t>(kEvents));  // codes
+  EXPECT_EQ(sim::trace::at(0x064, "evr0").size(), static_cast<std::size_t>(reads));    // counter
+}
+
+TEST_F(Signals, TimerSignalStormWhileTheMainThreadHammersTheBoard) {
+  constexpr int kTicks = 2000;
+  signal(SIGALRM, tick);
+  const itimerval every = {{0, 20}, {0, 20}}, off = {};
+  setitimer(ITIMER_REAL, &every, nullptr);
+  long reads = 0;
+  while (ticks.load() < kTicks && reads < kBound) {
+    EvrGetTimestampCounter(er);
+    ++reads;
+  }
+  setitimer(ITIMER_REAL, &off, nullptr);
+  signal(SIGALRM, SIG_IGN);
+  const int handled = ticks.load();
+  EXPECT_GE(handled, kTicks);
+  EXPECT_EQ(sim::trace::at(0x02C, "evr0").size(),
+            static_cast<std::size_t>(handled));  // FPGAVersion
+  EXPECT_EQ(sim::trace::at(0x064, "evr0").size(), static_cast<std::size_t>(reads));
+}
+
+TEST_F(Signals, TheApplicationsSegvHandlerSeesOnlyFaultsThatAreNotBoardAccesses) {
+  struct sigaction a = {}, got = {}, before = {};
+  a.sa_handler = fault_on_purpose::handler;
+  a.sa_flags = SA_NODEFER;
+  sigemptyset(&a.sa_mask);
+  sigaddset(&a.sa_mask, SIGUSR1);
+  ASSERT_EQ(sigaction(SIGSEGV, &a, &before), 0);
+  ASSERT_EQ(sigaction(SIGSEGV, nullptr, &got), 0);
+  EXPECT_EQ(got.sa_handler, fault_on_purpose::handler);
+  EXPECT_EQ(got.sa_flags, SA_NODEFER);
+  EXPECT_TRUE(sigismember(&got.sa_mask, SIGUSR1));
+  EvrEnable(er, 1);  // board accesses still served
+  EXPECT_NE(EvrGetEnable(er), 0);
+  fault_on_purpose::make();
+  EXPECT_EQ(fault_on_purpose::caught, 1);
+  sigaction(SIGSEGV, &before, nullptr);
+}
