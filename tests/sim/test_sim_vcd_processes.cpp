@@ -131,7 +131,8 @@ TEST_F(Processes, TheZeltSimCommandRecordsWithVcd) {
   EXPECT_EQ(v.changes("evg0.event"),
             (std::vector<simt::VcdChange>{{0, 0}, {0, 0x7D}, {0, 0x7D}, {1, 0}}));
   EXPECT_EQ(v.last_time(), 500u);
-  EXPECT_EQ(shell(command + "start --vcd /nonexistent-folder/w.vcd" + named), 1);
+  // Another name: the stopped server may still be on its way out.
+  EXPECT_EQ(shell(command + "start --vcd /nonexistent-folder/w.vcd" + named + "-bad"), 1);
   EXPECT_EQ(said(), "zelt-sim: /nonexistent-folder/w.vcd: No such file or directory\n");
 }
 

@@ -217,6 +217,10 @@ void Server::answer(int sock, pid_t pid, const std::string &request) {
       send_line(sock, "ok " + std::to_string(sys_->now()));
     }
   } else if (request == "stop") {
+    {
+      ModelLock lock;
+      vcd::stop(*sys_);  // the waveform is whole when the stop is answered
+    }
     send_line(sock, "ok");
     stopping_ = true;
   } else {
