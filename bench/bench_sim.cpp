@@ -178,12 +178,12 @@ namespace {
 void EventsToFifoVcd(benchmark::State &state) { events(state, true); }
 BENCHMARK(EventsToFifoVcd)->UseRealTime();
 
-// The pulse setup: 0x7D triggers pulse generator 0 (delay 10, width 100)
-// on FP output 3. At power-on every output's map is 0, so each edge of
-// generator 0 shows on all 128 outputs. One event per iteration
-// (EvgSendSWEvent) and board time run past the pulse; with `waveform`, every
-// signal recorded.
-void pulse_to_output(benchmark::State &state, bool waveform) {
+// The pulse setup: 0x7D triggers a pulse generator (delay 10, width 100)
+// that drives FP output 3. One event per iteration (EvgSendSWEvent) and
+// board time run past the pulse; with `waveform`, every signal recorded.
+// Generator 1 drives that output alone; generator 0 drives every output,
+// as the maps are at power-on, so each of its edges is 129 changes.
+void pulse_to_output(benchmark::State &state, int generator, bool waveform) {
   Boards b;
   Waveform w(waveform);
   erapiDebug = 0;
@@ -191,10 +191,10 @@ void pulse_to_output(benchmark::State &state, bool waveform) {
   EvgSWEventEnable(b.eg, 1);
   EvrEnable(b.er, 1);
   EvrMapRamEnable(b.er, 0, 1);
-  EvrSetPulseParams(b.er, 0, 1, 10, 100);
-  EvrSetPulseProperties(b.er, 0, 0, 0, 0, 1, 1);
-  EvrSetPulseMap(b.er, 0, 0x7D, 0, -1, -1);
-  EvrSetFPOutMap(b.er, 3, 0);
+  EvrSetPulseParams(b.er, generator, 1, 10, 100);
+  EvrSetPulseProperties(b.er, generator, 0, 0, 0, 1, 1);
+  EvrSetPulseMap(b.er, 0, 0x7D, generator, -1, -1);
+  EvrSetFPOutMap(b.er, 3, generator);
   std::uint64_t i = 0;
   for (auto _ : state) {
     EvgSendSWEvent(b.eg, 0x7D);
@@ -204,9 +204,13 @@ void pulse_to_output(benchmark::State &state, bool waveform) {
   if (sim::output_level(0, 'F', 3) != 0) state.SkipWithError("the pulse did not end");
   state.SetItemsProcessed(state.iterations());
 }
-void PulseToOutput(benchmark::State &state) { pulse_to_output(state, false); }
+void PulseToOutput(benchmark::State &state) { pulse_to_output(state, 1, false); }
+void PulseToOutputVcd(benchmark::State &state) { pulse_to_output(state, 1, true); }
+void PulseToEveryOutput(benchmark::State &state) { pulse_to_output(state, 0, false); }
+void PulseToEveryOutputVcd(benchmark::State &state) { pulse_to_output(state, 0, true); }
 BENCHMARK(PulseToOutput)->UseRealTime();
-void PulseToOutputVcd(benchmark::State &state) { pulse_to_output(state, true); }
 BENCHMARK(PulseToOutputVcd)->UseRealTime();
+BENCHMARK(PulseToEveryOutput)->UseRealTime();
+BENCHMARK(PulseToEveryOutputVcd)->UseRealTime();
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -57,13 +58,8 @@ bool open_for(State &s) {
 }
 
 std::size_t format_time(char *out, std::uint64_t tick) {
-  char digits[20];
-  int n = 0;
-  do digits[n++] = static_cast<char>('0' + tick % 10);
-  while ((tick /= 10) > 0);
-  char *p = out;
-  *p++ = '#';
-  while (n > 0) *p++ = digits[--n];
+  out[0] = '#';
+  char *p = std::to_chars(out + 1, out + kLongestLine, tick).ptr;
   *p++ = '\n';
   return static_cast<std::size_t>(p - out);
 }

@@ -95,18 +95,24 @@ void Recorder::mxc_step(int n, std::uint64_t tick) {
   m.next = EvgMxc::next_change(c, tick).value_or(NEVER);
 }
 
-void Recorder::schedule() {
-  std::uint64_t next = s_.strobe_next;
+void Recorder::schedule_mxc() {
+  std::uint64_t next = NEVER;
   for (const MxcTrack &m : s_.mxc) next = std::min(next, m.next);
-  s_.next = next;
+  s_.mxc_next = next;
+  schedule();
 }
+
+void Recorder::schedule() { s_.next = std::min(s_.strobe_next, s_.mxc_next); }
 
 void Recorder::follow(std::uint64_t t) {
   while (s_.next < t) {
     const std::uint64_t tick = s_.next;
     if (s_.strobe_next == tick) strobes_fall(tick);
-    for (int n = 0; n < EVG_MXC_COUNT; ++n)
-      if (s_.mxc[n].next == tick) mxc_step(n, tick);
+    if (s_.mxc_next == tick) {
+      for (int n = 0; n < EVG_MXC_COUNT; ++n)
+        if (s_.mxc[n].next == tick) mxc_step(n, tick);
+      schedule_mxc();
+    }
     schedule();
   }
 }
@@ -125,7 +131,7 @@ void Recorder::follow_mxc(int n, bool initial) {
   set(signal(0, evg_signal::MXC + n), mapped ? level : X, initial);
   if (dbus) set(signal(0, evg_signal::DBUS + n), level, initial);
   if (mapped) s_.mxc[n].next = EvgMxc::next_change(c, now).value_or(NEVER);
-  schedule();
+  schedule_mxc();
 }
 
 void Recorder::dbus_changed() {

@@ -105,6 +105,7 @@ class Recorder {
   void strobes_fall(std::uint64_t tick);
   void mxc_step(int n, std::uint64_t tick);
   void schedule();
+  void schedule_mxc();
   void set(std::uint32_t sig, std::uint16_t level, bool initial);
 
   System &sys_;

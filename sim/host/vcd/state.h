@@ -60,7 +60,7 @@ struct State {
   std::uint64_t written;  // of those, written to the file
   std::uint64_t time;     // the time step the file has reached
   std::uint64_t next;     // the earliest change that follows from time; NEVER for none
-  std::uint64_t strobe_next;
+  std::uint64_t strobe_next, mxc_next;
   std::uint64_t strobe_due[STROBES];  // back to 0 at this tick; 0: is 0
   MxcTrack mxc[EVG_MXC_COUNT];
   // Per receiver and pulse generator, the outputs whose maps point at it.
