@@ -8,10 +8,10 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <ucontext.h>
-
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "egapi.h"
@@ -54,6 +54,25 @@ struct Boards {
   int evg_fd = -1, evr_fd = -1;
 };
 
+// A waveform of every signal into a file of its own while it lives (or nothing).
+struct Waveform {
+  explicit Waveform(bool on) {
+    if (!on) return;
+    char name[] = "/tmp/zelt-bench-vcdXXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0) return;
+    close(fd);
+    path = name;
+    sim::vcd::start(path);
+  }
+  ~Waveform() {
+    if (path.empty()) return;
+    sim::vcd::stop();
+    unlink(path.c_str());
+  }
+  std::string path;
+};
+
 // The trace is kept, as in a test; cleared now and then so that it does not grow.
 void keep_trace_small(std::uint64_t i) {
   if ((i & 0xFFFF) == 0) sim::trace::clear();
@@ -91,9 +110,11 @@ void writes(benchmark::State &state) {
 }
 
 // One event per iteration: EvgSendSWEvent (3 accesses), then EvrGetFIFOEvent
-// (4 accesses) takes it out.
-void events(benchmark::State &state, bool shared = false) {
+// (4 accesses) takes it out; on a shared system, or with every signal
+// recorded in a waveform.
+void events(benchmark::State &state, bool shared = false, bool waveform = false) {
   Boards b(shared);
+  Waveform w(waveform);
   EvgEnable(b.eg, 1);
   EvgSWEventEnable(b.eg, 1);
   EvrEnable(b.er, 1);
@@ -174,3 +195,46 @@ BENCHMARK(FaultRoundTripFloor)->UseRealTime();
 }  // namespace
 
 BENCHMARK_MAIN();
+
+namespace {
+
+// Beside EventsToFifo: the same with the waveform recorded.
+void EventsToFifoVcd(benchmark::State &state) { events(state, false, true); }
+BENCHMARK(EventsToFifoVcd)->UseRealTime();
+
+// The pulse setup: 0x7D triggers a pulse generator (delay 10, width 100)
+// that drives FP output 3. One event per iteration (EvgSendSWEvent) and
+// board time run past the pulse; with `waveform`, every signal recorded.
+// Generator 1 drives that output alone; generator 0 drives every output,
+// as the maps are at power-on, so each of its edges is 129 changes.
+void pulse_to_output(benchmark::State &state, int generator, bool waveform) {
+  Boards b;
+  Waveform w(waveform);
+  erapiDebug = 0;
+  EvgEnable(b.eg, 1);
+  EvgSWEventEnable(b.eg, 1);
+  EvrEnable(b.er, 1);
+  EvrMapRamEnable(b.er, 0, 1);
+  EvrSetPulseParams(b.er, generator, 1, 10, 100);
+  EvrSetPulseProperties(b.er, generator, 0, 0, 0, 1, 1);
+  EvrSetPulseMap(b.er, 0, 0x7D, generator, -1, -1);
+  EvrSetFPOutMap(b.er, 3, generator);
+  std::uint64_t i = 0;
+  for (auto _ : state) {
+    EvgSendSWEvent(b.eg, 0x7D);
+    sim::advance(200);
+    keep_trace_small(++i);
+  }
+  if (sim::output_level(0, 'F', 3) != 0) state.SkipWithError("the pulse did not end");
+  state.SetItemsProcessed(state.iterations());
+}
+void PulseToOutput(benchmark::State &state) { pulse_to_output(state, 1, false); }
+void PulseToOutputVcd(benchmark::State &state) { pulse_to_output(state, 1, true); }
+void PulseToEveryOutput(benchmark::State &state) { pulse_to_output(state, 0, false); }
+void PulseToEveryOutputVcd(benchmark::State &state) { pulse_to_output(state, 0, true); }
+BENCHMARK(PulseToOutput)->UseRealTime();
+BENCHMARK(PulseToOutputVcd)->UseRealTime();
+BENCHMARK(PulseToEveryOutput)->UseRealTime();
+BENCHMARK(PulseToEveryOutputVcd)->UseRealTime();
+
+}  // namespace

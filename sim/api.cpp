@@ -17,6 +17,7 @@
 #include "host/shared/server.h"
 #include "host/systems.h"
 #include "host/trace.h"
+#include "host/vcd/recording.h"
 #include "host/wallclock.h"
 
 namespace zelt::sim {
@@ -130,6 +131,7 @@ void poke32(const std::string &name, std::uint32_t offset, std::uint32_t value) 
   check(b, offset, 4);
   b.regs.set32(offset, value);
   b.sys.interrupts_changed();
+  b.sys.vcd.poked();
 }
 
 void poke16(const std::string &name, std::uint32_t offset, std::uint16_t value) {
@@ -137,6 +139,7 @@ void poke16(const std::string &name, std::uint32_t offset, std::uint16_t value) 
   Board &b = board(name);
   check(b, offset, 2);
   b.regs.set16(offset, value);
+  b.sys.vcd.poked();
 }
 
 void inject_event(std::uint8_t code) {
@@ -225,6 +228,18 @@ DelayModule delay_module(int n, int module) {
   return {m.dly0, m.dly1, m.enabled != 0, m.word, static_cast<int>(m.latches)};
 }
 
+namespace vcd {
+void start(const std::string &path) {
+  ModelLock lock;
+  std::string why;
+  if (!sim::vcd::start(sys(), path, why)) throw std::runtime_error("zelt::sim: " + why);
+}
+void stop() {
+  ModelLock lock;
+  sim::vcd::stop(sys());
+}
+}  // namespace vcd
+
 namespace shared {
 
 namespace {
@@ -236,7 +251,9 @@ std::string asked(const std::string &name, const std::string &line) {
   return reply;
 }
 
-ServerOptions server_options(const Options &o) { return {o.receivers, o.manual_time, o.trace}; }
+ServerOptions server_options(const Options &o) {
+  return {o.receivers, o.manual_time, o.trace, o.vcd};
+}
 }  // namespace
 
 void start(const std::string &name, const Options &options) {

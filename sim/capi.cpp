@@ -63,7 +63,7 @@ int copy_string(const std::string &s, char *buf, std::size_t size) {
 }
 
 sim::shared::Options shared_options(int receivers, int manual_time, const char *trace) {
-  return {receivers, manual_time != 0, trace ? trace : ""};
+  return {receivers, manual_time != 0, trace ? trace : "", ""};
 }
 
 }  // namespace

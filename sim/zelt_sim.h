@@ -134,6 +134,23 @@ struct DelayModule {
 };
 DelayModule delay_module(int receiver, int module);
 
+// ---- Waveforms -------------------------------------------------------------------
+// A recording of every signal the boards model (outputs, pulse generators,
+// event codes, DBus bits, interrupt lines, sequence RAMs, MXC counters, the
+// AC input, inputs) over board time, as a Value Change Dump (IEEE 1364) that
+// waveform viewers read; sim/README.md lists the signals.
+namespace vcd {
+
+// Records the current system's signals in `path` from now on (a recording
+// that runs ends first). Throws std::runtime_error when the file cannot be
+// made. On a shared system the recording is the system's: it runs until
+// stop() or until the system stops, whichever process started it.
+void start(const std::string &path);
+// Writes everything up to now and closes the file.
+void stop();
+
+}  // namespace vcd
+
 // ---- Shared systems ------------------------------------------------------------
 // A shared system runs in a server process of its own and outlives the
 // processes that use it; every process of the user can attach to it by
@@ -145,6 +162,7 @@ struct Options {
   int receivers = 1;
   bool manual_time = false;  // board time moves only with advance()
   std::string trace;         // a file for every process's accesses, each line with its pid
+  std::string vcd;           // a waveform file of every signal (vcd::start)
 };
 
 // Starts system `name` in the background; returns once it accepts clients.

@@ -34,6 +34,7 @@ void Board::set_input(char group, int n, bool level) {
   if (((held & bit) != 0) == level) return;
   held ^= bit;
   for (const InputHook &h : input_hooks_[group]) h(n, level);
+  sys.vcd.input(*this, group, n, level);
 }
 
 bool Board::input(char group, int n) const {

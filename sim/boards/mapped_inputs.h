@@ -1,13 +1,14 @@
 // A group of a board's inputs, input n with its mapping word at word(n):
 // a rising edge on an input hands its word to the board; while inputs are
-// high, one field of their words drives bus bits (bit b for bus bit b).
+// high, one field of their words drives bus bits (bit b for bus bit b), so
+// a write of a word may change the bus.
 #ifndef ZELT_SIM_MAPPED_INPUTS_H
 #define ZELT_SIM_MAPPED_INPUTS_H
 
 #include <cstdint>
 #include <functional>
 
-#include "boards/board.h"
+#include "boards/system.h"
 
 namespace zelt::sim {
 
@@ -21,6 +22,9 @@ class MappedInputs {
     board.on_input(group, [this, rise = std::move(rise)](int n, bool level) {
       if (level && n >= 0 && n < count_) rise(board_.regs.get32(word_(n)));
     });
+    for (int n = 0; n < count; ++n)
+      board.regs.on_write(word(n), [this](std::uint32_t, std::uint32_t, std::uint32_t,
+                                          std::uint32_t) { board_.sys.vcd.dbus(); });
   }
   MappedInputs(const MappedInputs &) = delete;  // its hook points at it
   MappedInputs &operator=(const MappedInputs &) = delete;

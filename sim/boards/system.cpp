@@ -6,6 +6,7 @@
 
 #include "boards/evg/evg_model.h"
 #include "boards/evr/evr_model.h"
+#include "host/vcd/recording.h"
 #include "zelt_sim.h"
 
 namespace zelt::sim {
@@ -42,7 +43,8 @@ System::System(std::unique_ptr<Region> region, bool fresh)
       clock(header().clock,
             reinterpret_cast<std::uint32_t *>(region_->boards() +
                                               Layout(static_cast<int>(header().receivers)).heap),
-            Layout(static_cast<int>(header().receivers)).timers) {
+            Layout(static_cast<int>(header().receivers)).timers),
+      vcd(*this, header().vcd) {
   const int receivers = static_cast<int>(header().receivers);
   const Layout layout(receivers);
   std::uint8_t *base = region_->boards();
@@ -55,7 +57,10 @@ System::System(std::unique_ptr<Region> region, bool fresh)
   for (auto &b : boards_) b->power_on();
 }
 
-System::~System() = default;
+// A private system's waveform ends with it; a shared one's ends with its server.
+System::~System() {
+  if (!shared()) vcd::stop(*this);
+}
 
 Evg &System::evg() { return static_cast<Evg &>(*boards_[0]); }
 Evr &System::evr(int n) { return static_cast<Evr &>(*boards_.at(static_cast<std::size_t>(n) + 1)); }
@@ -93,10 +98,12 @@ void System::catch_up() {
   const std::uint64_t limit = now() + kMaxCatchUp;
   if (wall > limit) start += (wall - limit) * kNsPerTick;
   clock.run_until(wall > limit ? limit : wall);
+  vcd.catch_up(now());  // a waveform's counters follow in steps as small as these
 }
 
 void System::repair() {
   clock.repair();
+  vcd.repair();
   evg().state.evan.queue.repair();
   evg().ac.repair();
   for (int n = 0; n < receivers(); ++n) evr(n).state.fifo.queue.repair();

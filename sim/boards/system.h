@@ -16,6 +16,7 @@
 #include "host/clock.h"
 #include "host/region.h"
 #include "host/systems.h"
+#include "host/vcd/recorder.h"
 
 namespace zelt::sim {
 
@@ -42,6 +43,7 @@ class System {
 
   Clock clock;
   std::uint64_t now() const { return clock.now(); }
+  vcd::Recorder vcd;  // the boards' signals, while a waveform is recorded
 
   Evg &evg();
   Evr &evr(int n);

@@ -21,6 +21,7 @@
 #include "host/systems.h"
 #include "host/trace.h"
 #include "host/trap.h"
+#include "host/vcd/recording.h"
 #include "host/window.h"
 
 namespace zelt::sim::driver {
@@ -292,6 +293,7 @@ ZELT_SIM_EXPORT int close(int fd) {
       driver::n_open.fetch_sub(1);
       current_system()->interrupts_changed();
       tracing::flush();
+      vcd::flush(*current_system());
     }
   }
   return real::close(fd);

@@ -1,5 +1,6 @@
 // The memory a system lives in: a header (the lock, board time, the board
-// descriptors of every process, the system-wide trace) followed by the
+// descriptors of every process, the system-wide trace, the waveform
+// recording) followed by the
 // boards' state and the clock's heap. Nothing in it is a pointer, so every
 // process can map it anywhere. A private system's region is memory of its
 // process alone (a fork copies it); a shared system's region is a memory
@@ -15,12 +16,13 @@
 #include "host/clock.h"
 #include "host/descriptors.h"
 #include "host/system_trace.h"
+#include "host/vcd/state.h"
 
 namespace zelt::sim {
 
 // Changes whenever the memory's layout does: processes of another build
 // refuse to attach rather than misread it.
-constexpr std::uint32_t REGION_LAYOUT = 1;
+constexpr std::uint32_t REGION_LAYOUT = 2;
 constexpr std::size_t SYSTEM_NAME_MAX = 64;
 
 struct RegionHeader {
@@ -38,6 +40,7 @@ struct RegionHeader {
   ClockState clock;
   DescriptorTable descriptors;
   SystemTrace trace;
+  vcd::State vcd;
   char name[SYSTEM_NAME_MAX + 1];
 };
 

@@ -15,6 +15,7 @@
 #include "host/region.h"
 #include "host/shared/client.h"
 #include "host/trace.h"
+#include "host/vcd/recording.h"
 #include "host/wallclock.h"
 
 namespace zelt::sim {
@@ -51,6 +52,9 @@ System *make_private() {
                              PRIVATE_SYSTEM, false);
   if (!r) return nullptr;
   auto *s = new System(std::unique_ptr<Region>(r), true);
+  std::string why;
+  if (const char *path = std::getenv("ZELT_SIM_VCD"); path && *path && !vcd::start(*s, path, why))
+    say("cannot record the waveform: " + why);
   s->start_wall_clock();
   return s;
 }

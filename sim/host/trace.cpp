@@ -13,6 +13,7 @@
 #include "host/lock.h"
 #include "host/real.h"
 #include "host/systems.h"
+#include "host/write_all.h"
 
 namespace zelt::sim::tracing {
 
@@ -46,17 +47,6 @@ void warn(const char *what, const char *path, int err) {
 
 char file_path[4096];
 bool file_broken = false;
-
-// A broken trace file does not stop the boards.
-bool write_all(int fd, const char *p, std::size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w <= 0) return false;
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return true;
-}
 
 char *hex(char *p, std::uint32_t v, int digits) {
   static const char kDigits[] = "0123456789abcdef";

@@ -7,8 +7,11 @@
 #include <atomic>
 #include <thread>
 
+#include "boards/system.h"
 #include "host/lock.h"
+#include "host/systems.h"
 #include "host/trace.h"
+#include "host/vcd/recording.h"
 
 namespace zelt::sim::wallclock {
 
@@ -26,7 +29,10 @@ void run() {
     const timespec period = {0, PERIOD_US * 1000L};
     nanosleep(&period, nullptr);
     ModelLock lock;  // catches board time up with the wall clock
-    if (++ticks % 100 == 0) tracing::flush();
+    if (++ticks % 100 == 0) {
+      tracing::flush();
+      if (System *sys = current_system()) vcd::flush(*sys);
+    }
   }
 }
 

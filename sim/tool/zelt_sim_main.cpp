@@ -46,18 +46,19 @@ const char *const kUsage =
 struct Command {
   const char *about;
   const char *usage;
-  bool options;  // takes --receivers, --manual-time and --trace
+  bool options;  // takes --receivers, --manual-time, --trace and --vcd
   const char *arg;
 };
 
 const std::map<std::string, Command> kCommands = {
     {"start",
      {"Start a system in the background and return once programs can attach to it.",
-      "zelt-sim start [--name NAME] [--receivers N] [--manual-time] [--trace FILE]", true,
-      nullptr}},
+      "zelt-sim start [--name NAME] [--receivers N] [--manual-time] [--trace FILE] [--vcd FILE]",
+      true, nullptr}},
     {"run",
      {"Run a system in the foreground until it is stopped or Ctrl-C.",
-      "zelt-sim run [--name NAME] [--receivers N] [--manual-time] [--trace FILE]", true, nullptr}},
+      "zelt-sim run [--name NAME] [--receivers N] [--manual-time] [--trace FILE] [--vcd FILE]",
+      true, nullptr}},
     {"status",
      {"Show the system's boards, the programs attached and their board descriptors, "
       "board time and event counts. Exit status 0 while it runs, 1 when it does not.",
@@ -77,7 +78,9 @@ const char *const kOptionHelp =
     "  --receivers N    receivers, 0..64 (start, run; default 1)\n"
     "  --manual-time    board time moves only with zelt-sim advance (start, run)\n"
     "  --trace FILE     every program's register accesses in FILE, each line with\n"
-    "                   its pid (start, run)\n";
+    "                   its pid (start, run)\n"
+    "  --vcd FILE       a waveform of every output, event and bus bit in FILE, a\n"
+    "                   Value Change Dump in event-clock ticks (start, run)\n";
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -136,6 +139,8 @@ bool parse(int argc, char **argv, Line &line) {
       line.options.manual_time = true;
     } else if (c.options && a == "--trace") {
       line.options.trace = value();
+    } else if (c.options && a == "--vcd") {
+      line.options.vcd = value();
     } else if (c.arg && line.arg.empty() && a.rfind("-", 0) != 0) {
       line.arg = a;
     } else {

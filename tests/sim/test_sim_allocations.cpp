@@ -1,13 +1,15 @@
 // The simulator allocates nothing on the way of an access: rescheduling a
 // timer a million times (an MXC counter with a trigger map whose prescaler
-// is written again and again) leaves the heap as it was. Every allocation
-// of the program is counted here, through the C library's own allocator.
+// is written again and again) leaves the heap as it was, and so do events
+// and pulses recorded in a waveform file. Every allocation of the program
+// is counted here, through the C library's own allocator.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstddef>
 
 #include "egapi.h"
+#include "vcd_fixture.h"
 #include "zelt_sim.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -41,6 +43,8 @@ extern "C" void *realloc(void *p, std::size_t n) {
 
 namespace {
 
+namespace sim = zelt::sim;
+
 TEST(SimAllocations, AMillionReschedulesAllocateNothing) {
 #if ZELT_SANITIZED
   GTEST_SKIP() << "allocations are the sanitizer's here";
@@ -57,6 +61,29 @@ TEST(SimAllocations, AMillionReschedulesAllocateNothing) {
   EXPECT_EQ(allocations.load() - before, 0);
   zelt::sim::advance(1000);  // the counter still fires
   EvgClose(fd);
+#endif
+}
+
+// The queue of changes fills and is written out many times over.
+class SimAllocationsRecorded : public simt::Waveform {};
+
+TEST_F(SimAllocationsRecorded, EventsAndPulsesAllocateNothing) {
+#if ZELT_SANITIZED
+  GTEST_SKIP() << "allocations are the sanitizer's here";
+#else
+  sim::trace::enable(false);
+  link_up();
+  pulse_on(0, 1, 10, 100, 0x7D, 3);
+  record();
+  EvgSendSWEvent(eg, 0x7D);  // the first accesses of their sites, decoded
+  sim::advance(200);
+  const long before = allocations.load();
+  for (int i = 0; i < 30000; ++i) {
+    EvgSendSWEvent(eg, 0x7D);
+    sim::advance(200);
+  }
+  EXPECT_EQ(allocations.load() - before, 0);
+  recorded();
 #endif
 }
 

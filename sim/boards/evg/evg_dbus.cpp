@@ -8,10 +8,17 @@ namespace zelt::sim {
 
 namespace off = layout::evg;
 
+EvgDbus::EvgDbus(Evg &evg) : evg_(evg) {
+  evg.regs.on_write(off::DBusMap, [this](std::uint32_t, std::uint32_t, std::uint32_t,
+                                         std::uint32_t) { evg_.sys.vcd.dbus(); });
+}
+
+std::uint32_t EvgDbus::source(int b) const {
+  return evg_.regs.get32(off::DBusMap) >> (EVG_DBUSMAP_FIELD_BITS * b) & EVG_DBUSMAP_FIELD;
+}
+
 bool EvgDbus::level(int b) const {
-  const std::uint32_t field =
-      evg_.regs.get32(off::DBusMap) >> (EVG_DBUSMAP_FIELD_BITS * b) & EVG_DBUSMAP_FIELD;
-  switch (field) {
+  switch (source(b)) {
     case EVG_DBUSSOURCE_EXT: return evg_.univin.dbus() >> b & 1;
     case EVG_DBUSSOURCE_MXC: return evg_.mxc.state(b);
     case EVG_DBUSSOURCE_FWD: return evg_.upstream.dbus() >> b & 1;

@@ -6,6 +6,8 @@
 #ifndef ZELT_SIM_EVG_DBUS_H
 #define ZELT_SIM_EVG_DBUS_H
 
+#include <cstdint>
+
 #include "egbits.h"
 
 namespace zelt::sim {
@@ -16,8 +18,9 @@ class EvgDbus {
  public:
   static constexpr int BITS = EVG_DBUS_BITS;
 
-  explicit EvgDbus(Evg &evg) : evg_(evg) {}
+  explicit EvgDbus(Evg &evg);
 
+  std::uint32_t source(int b) const;  // EVG_DBUSSOURCE_...
   bool level(int b) const;
 
  private:

@@ -17,7 +17,10 @@ EvgMxc::EvgMxc(Evg &evg, State &st) : evg_(evg), state_(st) {
       return (held & ~EVG_MXCCONTROL_STATE) | (state(n) ? EVG_MXCCONTROL_STATE : 0);
     });
     r.on_write(off::MXCControl(n),
-               [this, n](std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) { arm(n); });
+               [this, n](std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {
+                 arm(n);
+                 evg_.sys.vcd.mxc(n);
+               });
     r.on_write(off::MXCPrescaler(n), [this, n](std::uint32_t, std::uint32_t, std::uint32_t,
                                                std::uint32_t) { restart(n); });
   }
@@ -29,18 +32,30 @@ EvgMxc::EvgMxc(Evg &evg, State &st) : evg_(evg), state_(st) {
              });
 }
 
-std::uint32_t EvgMxc::prescaler(int n) const { return evg_.regs.get32(off::MXCPrescaler(n)); }
-
-bool EvgMxc::state(int n) const {
-  const std::uint64_t p = prescaler(n);
-  if (p == 0) return false;
-  return (evg_.sys.now() - state_.counters[n].start) % p < (p + 1) / 2;
+EvgMxc::Timing EvgMxc::timing(int n) const {
+  return {evg_.regs.get32(off::MXCPrescaler(n)), state_.counters[n].start};
 }
 
+std::uint32_t EvgMxc::trigger_map(int n) const {
+  return evg_.regs.get32(off::MXCControl(n)) & EVG_MXCCONTROL_TRIGMAP;
+}
+
+bool EvgMxc::level(const Timing &c, std::uint64_t t) {
+  return c.period != 0 && (t - c.start) % c.period < (c.period + 1) / 2;
+}
+
+std::optional<std::uint64_t> EvgMxc::next_change(const Timing &c, std::uint64_t t) {
+  const std::uint64_t p = c.period, high = (p + 1) / 2;
+  if (p <= 1) return std::nullopt;  // stopped (low) or high throughout
+  const std::uint64_t phase = (t - c.start) % p;
+  return t - phase + (phase < high ? high : p);
+}
+
+bool EvgMxc::state(int n) const { return level(timing(n), evg_.sys.now()); }
+
 std::optional<std::uint64_t> EvgMxc::next_firing(int n, std::uint64_t t) const {
-  const std::uint64_t p = prescaler(n);
+  const auto [p, start] = timing(n);
   if (p == 0) return std::nullopt;
-  const std::uint64_t start = state_.counters[n].start;
   const std::uint64_t periods = t <= start ? 1 : (t - start + p - 1) / p;
   return start + periods * p;
 }
@@ -48,20 +63,21 @@ std::optional<std::uint64_t> EvgMxc::next_firing(int n, std::uint64_t t) const {
 void EvgMxc::restart(int n) {
   state_.counters[n].start = evg_.sys.now();
   arm(n);
+  evg_.sys.vcd.mxc(n);
 }
 
 void EvgMxc::arm(int n) {
   Clock &clock = evg_.sys.clock;
   Timer &t = *timers_[n];
   const auto next = next_firing(n, clock.now() + 1);
-  if (next && (evg_.regs.get32(off::MXCControl(n)) & EVG_MXCCONTROL_TRIGMAP))
+  if (next && trigger_map(n))
     clock.schedule(t, *next);
   else
     clock.cancel(t);
 }
 
 void EvgMxc::fire(int n) {
-  evg_.triggers.fire_map(evg_.regs.get32(off::MXCControl(n)) & EVG_MXCCONTROL_TRIGMAP);
+  evg_.triggers.fire_map(trigger_map(n));
   arm(n);
 }
 

@@ -35,14 +35,25 @@ class EvgMxc {
     Counter counters[COUNT];
   };
 
+  // A counter's period in ticks (its prescaler; 0 while stopped) and start.
+  struct Timing {
+    std::uint64_t period, start;
+  };
+
   EvgMxc(Evg &evg, State &state);
 
   bool state(int n) const;
   // The first tick at or after t at which counter n fires; none while stopped.
   std::optional<std::uint64_t> next_firing(int n, std::uint64_t t) const;
+  Timing timing(int n) const;
+  std::uint32_t trigger_map(int n) const;
+
+  // The state of a counter of this timing at tick t (not before its start),
+  // and the first tick after t at which it changes; none when it never does.
+  static bool level(const Timing &c, std::uint64_t t);
+  static std::optional<std::uint64_t> next_change(const Timing &c, std::uint64_t t);
 
  private:
-  std::uint32_t prescaler(int n) const;
   void restart(int n);
   void arm(int n);  // only a counter with a trigger map needs its firings run
   void fire(int n);

@@ -9,6 +9,13 @@ namespace zelt::sim {
 
 namespace off = layout::evg;
 
+EvgUpstream::EvgUpstream(Evg &evg) : evg_(evg) {
+  evg.regs.on_write(off::Control,
+                    [this](std::uint32_t o, std::uint32_t old, std::uint32_t, std::uint32_t) {
+                      if ((old ^ evg_.regs.get32(o)) & EVG_CONTROL_RXDIS) evg_.sys.vcd.dbus();
+                    });
+}
+
 bool EvgUpstream::receiving() const { return !(evg_.regs.get32(off::Control) & EVG_CONTROL_RXDIS); }
 
 void EvgUpstream::event(std::uint8_t code) {

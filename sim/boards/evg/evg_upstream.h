@@ -15,7 +15,7 @@ class Evg;
 
 class EvgUpstream {
  public:
-  explicit EvgUpstream(Evg &evg) : evg_(evg) {}
+  explicit EvgUpstream(Evg &evg);
 
   void event(std::uint8_t code);
   std::uint32_t dbus() const;  // bit b for bus bit b

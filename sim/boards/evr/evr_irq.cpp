@@ -18,17 +18,20 @@ EvrIrq::EvrIrq(Evr &evr) : evr_(evr) {
   r.declare(off::IrqFlag, {.reset = EVR_IRQFLAG_VIO, .read_only = kBoards, .w1c = ~kBoards});
   r.on_write(off::IrqFlag, [this](std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {
     evr_.sys.interrupts_changed();
+    evr_.sys.vcd.irq(evr_);
   });
   r.on_write(
       off::IrqEnable, [this, &r](std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {
         r.put_bits(off::IrqFlag, EVR_IRQFLAG_IRQEN, r.get32(off::IrqEnable) & EVR_IRQENABLE_IRQEN);
         evr_.sys.interrupts_changed();
+        evr_.sys.vcd.irq(evr_);
       });
 }
 
 void EvrIrq::set_flags(std::uint32_t flags) {
   evr_.regs.set32(off::IrqFlag, flags);
   evr_.sys.interrupts_changed();
+  evr_.sys.vcd.irq(evr_);
 }
 
 void EvrIrq::raise(std::uint32_t bits) {

@@ -7,6 +7,17 @@ namespace zelt::sim {
 
 namespace off = layout::evr;
 
+namespace {
+struct OutputGroup {
+  char group;
+  std::uint32_t map;
+  int outputs;
+};
+constexpr OutputGroup kOutputs[] = {{'F', off::FPOutMap, EVR_FPOUT_COUNT},
+                                    {'U', off::UnivOutMap, EVR_UNIVOUT_COUNT},
+                                    {'T', off::TBOutMap, EVR_TBOUT_COUNT}};
+}  // namespace
+
 EvrPulses::Timers::Timers(EvrPulses &p, int n)
     : rise(p.evr_.sys.clock, p.state_.gen[n].rise,
            [&p, n] {
@@ -30,6 +41,13 @@ EvrPulses::EvrPulses(Evr &evr, State &state) : evr_(evr), state_(state) {
                         show(n);
                       });
   }
+  // What an output carries shows in a recording from the write on.
+  for (const OutputGroup &g : kOutputs)
+    for (int n = 0; n < g.outputs; n += 2)
+      evr.regs.on_write(g.map + 2 * static_cast<std::uint32_t>(n),
+                        [this](std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {
+                          evr_.sys.vcd.outputs(evr_);
+                        });
 }
 
 std::uint32_t EvrPulses::control(int n) const { return evr_.regs.get32(off::PulseControl(n)); }
@@ -48,6 +66,7 @@ void EvrPulses::show(int n) {
   const bool out =
       (state_.gen[n].active != 0) != static_cast<bool>(control(n) & EVR_PULSECONTROL_NEG);
   evr_.regs.put_bits(off::PulseControl(n), EVR_PULSECONTROL_OUTSTATE, out);
+  evr_.sys.vcd.pulse(evr_, n);
 }
 
 void EvrPulses::drive(int n, bool active) {
@@ -86,27 +105,19 @@ void EvrPulses::clear(int n) {
 
 bool EvrPulses::level(int n) const { return control(n) & EVR_PULSECONTROL_OUTSTATE; }
 
-int EvrPulses::output_level(char group, int n) const {
-  std::uint32_t map;
-  int outputs;
-  switch (group) {
-    case 'F':
-      map = off::FPOutMap;
-      outputs = EVR_FPOUT_COUNT;
-      break;
-    case 'U':
-      map = off::UnivOutMap;
-      outputs = EVR_UNIVOUT_COUNT;
-      break;
-    case 'T':
-      map = off::TBOutMap;
-      outputs = EVR_TBOUT_COUNT;
-      break;
-    default: return -1;
+int EvrPulses::carried(char group, int n) const {
+  for (const OutputGroup &g : kOutputs) {
+    if (g.group != group) continue;
+    if (n < 0 || n >= g.outputs) return NO_OUTPUT;
+    const std::uint16_t code = evr_.regs.get16(g.map + 2 * static_cast<std::uint32_t>(n));
+    return code < COUNT ? code : LOW;
   }
-  if (n < 0 || n >= outputs) return -1;
-  const std::uint16_t code = evr_.regs.get16(map + 2 * static_cast<std::uint32_t>(n));
-  return code < COUNT ? level(code) : 0;
+  return NO_OUTPUT;
+}
+
+int EvrPulses::output_level(char group, int n) const {
+  const int p = carried(group, n);
+  return p == NO_OUTPUT ? -1 : p == LOW ? 0 : level(p);
 }
 
 }  // namespace zelt::sim

@@ -46,8 +46,12 @@ class EvrPulses {
   void clear(int n);
 
   bool level(int n) const;  // OUTSTATE
-  // Level of FP ('F', 0..31), universal ('U', 0..31) or TB ('T', 0..63)
-  // output n; -1 when there is no such output.
+  // The pulse generator that FP ('F', 0..31), universal ('U', 0..31) or TB
+  // ('T', 0..63) output n carries; LOW for an output kept low, NO_OUTPUT
+  // when there is no such output.
+  static constexpr int LOW = -1, NO_OUTPUT = -2;
+  int carried(char group, int n) const;
+  // Its level; -1 when there is no such output.
   int output_level(char group, int n) const;
 
  private:

@@ -30,6 +30,7 @@
 #include "host/shared/protocol.h"
 #include "host/systems.h"
 #include "host/trace.h"
+#include "host/vcd/recording.h"
 #include "host/wallclock.h"
 #include "zelt_sim.h"
 
@@ -132,16 +133,19 @@ bool Server::open(std::string &why) {
     real::close(fd);
     t.on = 1;
   }
+  if (!opts_.vcd.empty() && !vcd::start(*sys_, opts_.vcd, why)) return false;
   if (!opts_.manual_time) sys_->start_wall_clock();
   replace_system(sys_);
   return true;
 }
 
-// Before the server says it has stopped, the boards are gone for every
-// process still attached and no new one can reach the system.
+// Before the server says it has stopped, the waveform is whole, the boards
+// are gone for every process still attached and no new one can reach the
+// system.
 void Server::shut_down() {
   if (sys_ && !sys_->removed()) {
     ModelLock lock;
+    vcd::stop(*sys_);
     sys_->header().stopped = 1;
     sys_->header().wall_start_ns = 0;
     tracing::drain(sys_->header().trace);
@@ -162,6 +166,7 @@ Server::~Server() {
 void Server::housekeeping() {
   ModelLock lock;
   tracing::drain(sys_->header().trace);
+  vcd::flush(*sys_);
   driver::release_dead(*sys_);
 }
 
@@ -173,7 +178,8 @@ std::string Server::status() {
   std::string out = "system " + name_ + ": running, " + std::to_string(sys_->receivers()) +
                     " receiver" + (sys_->receivers() == 1 ? "" : "s") + ", " +
                     (sys_->wall_clock() ? "wall-clock time" : "manual time") +
-                    (h.trace.on ? ", trace " + std::string(h.trace.path) : "") + "\n";
+                    (h.trace.on ? ", trace " + std::string(h.trace.path) : "") +
+                    (h.vcd.on ? ", waveform " + std::string(h.vcd.path) : "") + "\n";
   std::snprintf(line, sizeof line, "board time: %" PRIu64 " ticks (%.6f s)\n", sys_->now(),
                 static_cast<double>(sys_->now()) / TICKS_PER_SECOND);
   out += line;
@@ -220,7 +226,7 @@ void Server::answer(int sock, pid_t pid, const std::string &request) {
       send_line(sock, "ok " + std::to_string(sys_->now()));
     }
   } else if (request == "stop") {
-    shut_down();
+    shut_down();  // the waveform is whole when the stop is answered
     send_line(sock, "ok");
     stopping_ = true;
   } else {

@@ -1,6 +1,7 @@
 // The server of a shared system: it makes the system's memory, hands it to
 // every process that attaches, keeps board time moving with the wall clock
-// (or as told, with manual time), writes the system-wide trace, frees what
+// (or as told, with manual time), writes the system-wide trace and the
+// waveform, frees what
 // processes that are gone left open, and answers status, advance and stop.
 #ifndef ZELT_SIM_SHARED_SERVER_H
 #define ZELT_SIM_SHARED_SERVER_H
@@ -13,6 +14,7 @@ struct ServerOptions {
   int receivers = 1;
   bool manual_time = false;
   std::string trace;  // a file for every process's accesses, or empty
+  std::string vcd;    // a waveform file of every signal, or empty
 };
 
 // Runs system `name` in this process until it is stopped, SIGINT or

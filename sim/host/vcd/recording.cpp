@@ -1,0 +1,80 @@
+#include "host/vcd/recording.h"
+
+#include <pthread.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "boards/system.h"
+#include "host/lock.h"
+#include "host/systems.h"
+#include "host/vcd/file.h"
+
+namespace zelt::sim::vcd {
+
+namespace {
+
+// Tells this recording's file apart from every other's, in any process.
+std::uint64_t unique_id() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  const std::uint64_t ns =
+      static_cast<std::uint64_t>(ts.tv_sec) * 1000000000u + static_cast<std::uint64_t>(ts.tv_nsec);
+  return ns << 16 ^ static_cast<std::uint64_t>(self_pid());
+}
+
+std::string absolute(const std::string &path) {
+  if (path.empty() || path[0] == '/') return path;
+  char cwd[PATH_MAX_LEN];
+  return getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" + path : path;
+}
+
+// A private system's waveform is complete when the program exits.
+struct FinishAtExit {
+  ~FinishAtExit() {
+    ModelLock lock;
+    if (System *sys = current_system(); sys && !sys->shared()) stop(*sys);
+  }
+} finish_at_exit;
+
+// A forked child has a copy of its parent's private boards, not its file.
+[[maybe_unused]] const int fork_handler = pthread_atfork(nullptr, nullptr, [] {
+  if (System *sys = current_system(); sys && !sys->shared()) sys->vcd.state().on = 0;
+});
+
+}  // namespace
+
+bool start(System &sys, const std::string &path, std::string &why) {
+  const std::string file = absolute(path);
+  if (file.empty() || file.size() >= PATH_MAX_LEN) {
+    why = "'" + path.substr(0, 64) + "' is no file name for a waveform";
+    return false;
+  }
+  State &s = sys.vcd.state();
+  stop(sys);
+  std::memcpy(s.path, file.c_str(), file.size() + 1);
+  s.id = unique_id();
+  s.time = sys.now();
+  s.queued = s.written = 0;
+  sys.vcd.sample(true);
+  if (!file::create(s, sys.receivers(), why)) return false;
+  s.on = 1;
+  return true;
+}
+
+void stop(System &sys) {
+  State &s = sys.vcd.state();
+  if (!s.on) return;
+  sys.vcd.catch_up(sys.now() + 1);
+  file::finish(s, sys.now());
+}
+
+void flush(System &sys) {
+  State &s = sys.vcd.state();
+  if (!s.on) return;
+  sys.vcd.catch_up(sys.now());
+  file::drain(s, sys.now());
+}
+
+}  // namespace zelt::sim::vcd
