@@ -192,12 +192,6 @@ void FaultRoundTripFloor(benchmark::State &state) {
 }
 BENCHMARK(FaultRoundTripFloor)->UseRealTime();
 
-}  // namespace
-
-BENCHMARK_MAIN();
-
-namespace {
-
 // Beside EventsToFifo: the same with the waveform recorded.
 void EventsToFifoVcd(benchmark::State &state) { events(state, false, true); }
 BENCHMARK(EventsToFifoVcd)->UseRealTime();
@@ -238,3 +232,5 @@ BENCHMARK(PulseToEveryOutput)->UseRealTime();
 BENCHMARK(PulseToEveryOutputVcd)->UseRealTime();
 
 }  // namespace
+
+BENCHMARK_MAIN();

@@ -16,7 +16,9 @@ import sys
 FLOOR = "FaultRoundTripFloor"
 TARGETS = {"TrappedRead": 10.0, "TrappedWrite": 10.0, "EventsToFifo": 1.0}
 # name: (counterpart, least share of its items per second)
-SHARES = {"SharedTrappedRead": ("TrappedRead", 0.5), "SharedEventsToFifo": ("EventsToFifo", 0.5)}
+# (a waveform may slow the events by a fifth at most: 1 / 1.2 of their rate)
+SHARES = {"SharedTrappedRead": ("TrappedRead", 0.5), "SharedEventsToFifo": ("EventsToFifo", 0.5),
+          "EventsToFifoVcd": ("EventsToFifo", 1 / 1.2)}
 
 
 def main(path):

@@ -62,8 +62,9 @@ int copy_string(const std::string &s, char *buf, std::size_t size) {
   return std::snprintf(buf, size, "%s", s.c_str());
 }
 
-sim::shared::Options shared_options(int receivers, int manual_time, const char *trace) {
-  return {receivers, manual_time != 0, trace ? trace : "", ""};
+sim::shared::Options shared_options(int receivers, int manual_time, const char *trace,
+                                    const char *vcd) {
+  return {receivers, manual_time != 0, trace ? trace : "", vcd ? vcd : ""};
 }
 
 }  // namespace
@@ -200,12 +201,37 @@ int zelt_sim_delay_module(int receiver, int module, zelt_sim_delay_state *out) {
   });
 }
 
-int zelt_sim_shared_start(const char *name, int receivers, int manual_time, const char *trace) {
-  return guarded([&] { sim::shared::start(name, shared_options(receivers, manual_time, trace)); });
+int64_t zelt_sim_fifo_dropped(int receiver) {
+  int64_t n = -1;
+  guarded([&] { n = static_cast<int64_t>(sim::fifo_dropped(receiver)); });
+  return n;
 }
 
-int zelt_sim_shared_run(const char *name, int receivers, int manual_time, const char *trace) {
-  return guarded([&] { sim::shared::run(name, shared_options(receivers, manual_time, trace)); });
+int64_t zelt_sim_evan_dropped(void) {
+  int64_t n = -1;
+  guarded([&] { n = static_cast<int64_t>(sim::evan_dropped()); });
+  return n;
+}
+
+int zelt_sim_vcd_start(const char *path) {
+  if (!path) return fail(EINVAL, "zelt::sim: a waveform needs a file");
+  return guarded([&] { sim::vcd::start(path); });
+}
+
+int zelt_sim_vcd_stop(void) {
+  return guarded([&] { sim::vcd::stop(); });
+}
+
+int zelt_sim_shared_start(const char *name, int receivers, int manual_time, const char *trace,
+                          const char *vcd) {
+  return guarded(
+      [&] { sim::shared::start(name, shared_options(receivers, manual_time, trace, vcd)); });
+}
+
+int zelt_sim_shared_run(const char *name, int receivers, int manual_time, const char *trace,
+                        const char *vcd) {
+  return guarded(
+      [&] { sim::shared::run(name, shared_options(receivers, manual_time, trace, vcd)); });
 }
 
 int zelt_sim_shared_running(const char *name) {

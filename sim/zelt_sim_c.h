@@ -100,13 +100,26 @@ typedef struct zelt_sim_delay_state {
 } zelt_sim_delay_state;
 int zelt_sim_delay_module(int receiver, int module, zelt_sim_delay_state *out);
 
+/* Records that the receiver's FIFO and the generator's Evan unit dropped
+ * because they were full; -1 for no such receiver. */
+int64_t zelt_sim_fifo_dropped(int receiver);
+int64_t zelt_sim_evan_dropped(void);
+
+/* A waveform of every signal the boards model (VCD) in the file at path,
+ * from now on; stop writes everything up to now and closes it. */
+int zelt_sim_vcd_start(const char *path);
+int zelt_sim_vcd_stop(void);
+
 /* Shared systems: a system in a server process of its own that every
  * process of the user attaches to by name. Start it in the background (or
  * run it in this process until it is stopped) with `receivers` receivers,
  * its time moved only by zelt_sim_shared_advance when manual_time is
- * non-zero, every process's accesses written to trace unless it is NULL. */
-int zelt_sim_shared_start(const char *name, int receivers, int manual_time, const char *trace);
-int zelt_sim_shared_run(const char *name, int receivers, int manual_time, const char *trace);
+ * non-zero, every process's accesses written to trace and every signal to
+ * the waveform vcd unless they are NULL. */
+int zelt_sim_shared_start(const char *name, int receivers, int manual_time, const char *trace,
+                          const char *vcd);
+int zelt_sim_shared_run(const char *name, int receivers, int manual_time, const char *trace,
+                        const char *vcd);
 /* 1 when system `name` runs, else 0. */
 int zelt_sim_shared_running(const char *name);
 /* Its boards, clients, board time and event counts: the length of the

@@ -26,6 +26,7 @@ class Session {
   std::deque<std::vector<std::string>> lists;
   std::vector<Step> plan;
   bool verbose = false;
+  std::string vcd;
 };
 
 bool parse_number(const std::string &text, std::uint32_t &value) {
@@ -232,7 +233,7 @@ class ToolFormatter : public CLI::Formatter {
  public:
   explicit ToolFormatter(const Tool &tool)
       : usage_(std::string("Usage: ") + tool.name + (tool.debug ? " [--verbose]" : "") +
-               " DEVICE COMMAND [ARGS] [+ COMMAND [ARGS]]...\n") {}
+               " [--vcd FILE] DEVICE COMMAND [ARGS] [+ COMMAND [ARGS]]...\n") {}
   std::string make_usage(const CLI::App *app, std::string name) const override {
     return app->get_parent() ? CLI::Formatter::make_usage(app, name) : usage_;
   }
@@ -300,9 +301,15 @@ static UsageError extras_error(const CLI::App &app) {
                     (extra.size() == 1 ? "unexpected argument:" : "unexpected arguments:") + list);
 }
 
+// What the whole line asks for beside its commands.
+struct LineOptions {
+  bool verbose = false;
+  std::string vcd;  // a waveform of the simulated boards while the commands run
+};
+
 // Parses one command of the chain; its step joins `plan`.
 static void parse_command(const Tool &tool, std::vector<std::string> args, std::string &device,
-                          std::vector<Step> &plan, bool &verbose) {
+                          std::vector<Step> &plan, LineOptions &line) {
   Session session;
   CLI::App app(tool.about, tool.name);
   app.formatter(std::make_shared<ToolFormatter>(tool));
@@ -310,6 +317,10 @@ static void parse_command(const Tool &tool, std::vector<std::string> args, std::
   if (tool.debug)
     app.add_flag("--verbose", session.verbose,
                  "print the library's debug lines (the prescaler read back by pulse set)");
+  app.add_option("--vcd", session.vcd,
+                 "record every signal of the simulated boards in FILE (a VCD waveform) while the "
+                 "commands run; on the simulated boards only")
+      ->type_name("FILE");
   auto labels = app.get_formatter();
   labels->label("SUBCOMMAND", "COMMAND");
   labels->label("Positionals", "Arguments");
@@ -335,7 +346,22 @@ static void parse_command(const Tool &tool, std::vector<std::string> args, std::
     throw UsageError(parsed_path(app) + e.what());
   }
   for (Step &s : session.plan) plan.push_back(std::move(s));
-  verbose = verbose || session.verbose;
+  line.verbose = line.verbose || session.verbose;
+  if (!session.vcd.empty()) line.vcd = session.vcd;
+}
+
+// The waveform calls of the simulator, when it is in the process.
+struct Waveform {
+  int (*start)(const char *path);
+  int (*stop)();
+  const char *(*error)();
+  explicit operator bool() const { return start && stop && error; }
+};
+
+static Waveform simulator_waveform() {
+  return {reinterpret_cast<int (*)(const char *)>(dlsym(RTLD_DEFAULT, "zelt_sim_vcd_start")),
+          reinterpret_cast<int (*)()>(dlsym(RTLD_DEFAULT, "zelt_sim_vcd_stop")),
+          reinterpret_cast<const char *(*)()>(dlsym(RTLD_DEFAULT, "zelt_sim_error"))};
 }
 
 // Why DEVICE did not open, in the tool's words.
@@ -366,15 +392,19 @@ int run(const Tool &tool, int argc, char **argv) {
   }
   std::string device;
   std::vector<Step> plan;
-  bool verbose = false;
+  LineOptions line;
+  const Waveform waveform = simulator_waveform();
   try {
     for (std::size_t i = 0; i < chain.size(); ++i) {
       if (i > 0) {
         if (chain[i].empty()) throw UsageError("a command must follow '+'");
         chain[i].insert(chain[i].begin(), device);
       }
-      parse_command(tool, chain[i], device, plan, verbose);
+      parse_command(tool, chain[i], device, plan, line);
     }
+    if (!line.vcd.empty() && !waveform)
+      throw UsageError("--vcd: waveforms are recorded on the simulated boards only: LD_PRELOAD=" +
+                       simulator_library());
   } catch (const CLI::CallForHelp &) {
     return flushed(tool, 0);
   } catch (const CLI::CallForAllHelp &) {
@@ -384,11 +414,17 @@ int run(const Tool &tool, int argc, char **argv) {
     return 2;
   }
 
-  if (tool.debug) tool.debug(verbose);
+  if (tool.debug) tool.debug(line.verbose);
   int fd = tool.open(device.c_str());
   if (fd < 0) {
     const int err = errno;
     print_error(tool, open_problem(tool, device, err));
+    return 1;
+  }
+  // Recorded from the board's system, which the open has chosen.
+  if (!line.vcd.empty() && waveform.start(line.vcd.c_str()) != 0) {
+    print_error(tool, "--vcd: " + std::string(waveform.error()));
+    tool.close(fd);
     return 1;
   }
   int status = 0;
@@ -399,6 +435,7 @@ int run(const Tool &tool, int argc, char **argv) {
     print_error(tool, e.what());
     status = 1;
   }
+  if (!line.vcd.empty()) waveform.stop();
   status = flushed(tool, status);
   tool.close(fd);
   return status;

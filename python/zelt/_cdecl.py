@@ -18,6 +18,7 @@ _SCALARS: dict[str, Any] = {
     "uint16_t": ctypes.c_uint16,
     "uint32_t": ctypes.c_uint32,
     "uint64_t": ctypes.c_uint64,
+    "int64_t": ctypes.c_int64,
     "const char *": ctypes.c_char_p,
     "void (*)(int)": HANDLER,
 }

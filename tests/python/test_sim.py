@@ -119,3 +119,28 @@ def test_a_delay_module_shows_what_it_latched(boards):
     m = sim.delay_module(0, 1)
     assert (m.dly0, m.dly1, m.enabled, m.latches) == (100, 200, True, 3)
     assert isinstance(m, sim.DelayModule) and sim.delay_module(0, 0).latches == 0
+
+
+def test_a_waveform_records_the_pulse_and_the_drops_are_counted(boards, tmp_path):
+    g, r = boards
+    zelt.erapi_debug.value = 0
+    path = tmp_path / "pulse.vcd"
+    sim.waveform.start(path)
+    r.enable(True)
+    r.set_pulse_params(0, 1, 10, 100)
+    r.set_pulse_properties(0, map_trigger_ena=True, enable=True)
+    r.set_pulse_map(0, 0x7D, trig=0)
+    r.map_ram_enable(0, True)
+    g.enable(True)
+    g.sw_event_enable(True)
+    g.send_sw_event(0x7D)
+    sim.advance(200)
+    sim.waveform.stop()
+    text = path.read_text()
+    assert "$timescale 8 ns $end" in text and "pulse0 $end" in text
+    assert "\nb1111101 " in text
+    r.set_fifo_event(0, 0x7D, True)
+    r.enable_fifo(True)
+    for _ in range(sim.FIFO_DEPTH + 3):
+        g.send_sw_event(0x7D)
+    assert sim.fifo_dropped(0) == 3 and sim.evan_dropped() == 0

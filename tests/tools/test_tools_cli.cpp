@@ -83,7 +83,7 @@ TEST(ToolHelp, TopLevelUsageOnceAndArgumentsNamed) {
     std::string name = tool->substr(tool->rfind('/') + 1);
     EXPECT_EQ(r.out.find("Usage: "), r.out.rfind("Usage: ")) << r.out;
     EXPECT_NE(r.out.find("\nUsage: " + name + (name == "zelt-evr" ? " [--verbose]" : "") +
-                         " DEVICE COMMAND [ARGS] [+ COMMAND [ARGS]]...\n"),
+                         " [--vcd FILE] DEVICE COMMAND [ARGS] [+ COMMAND [ARGS]]...\n"),
               std::string::npos)
         << r.out;
   }

@@ -315,6 +315,25 @@ TEST(ToolsOnSim, DebugLinesOnlyWhenVerbose) {
   EXPECT_EQ(r.out, "EvrSetPulseParams Pulse 0: Success! prescaler is now 5\n");
 }
 
+// --vcd records the simulated boards while the commands run; without the
+// simulator it says where it works and touches nothing.
+TEST(ToolsOnSim, WaveformOfTheCommandsRun) {
+  TempDir tmp;
+  const std::string vcd = tmp.path("run.vcd");
+  Result r = on_sim(EVG, "--vcd " + vcd + " enable on + swevent enable on + swevent send 0x7d");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string file = slurp(vcd);
+  EXPECT_NE(file.find("$timescale 8 ns $end"), std::string::npos);
+  EXPECT_NE(file.find("$scope module evg0 $end"), std::string::npos);
+  EXPECT_NE(file.find("\nb1111101 "), std::string::npos) << file.substr(0, 2000);
+  r = run(EVR, {"--vcd", tmp.path("none.vcd"), "/dev/zelt-sim/evr0", "status"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("--vcd: waveforms are recorded on the simulated boards only"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(slurp(tmp.path("none.vcd")), "");
+}
+
 // A sequence from standard input, loaded and dumped in one run.
 TEST(ToolsOnSim, SequenceFromStandardInput) {
   TempDir tmp;

@@ -18,11 +18,11 @@ ValueError.
 
 from __future__ import annotations
 
-from . import shared, trace
-from ._boards import (DelayModule, dbus_level, delay_module, inject_event, irq_acks,
-                      output_level, peek16, peek32, poke16, poke32, pulse_input,
-                      set_ac_frequency, set_input, set_irq_flag, set_rx_error, tx_buffer,
-                      tx_count)
+from . import shared, trace, waveform
+from ._boards import (DelayModule, dbus_level, delay_module, evan_dropped, fifo_dropped,
+                      inject_event, irq_acks, output_level, peek16, peek32, poke16, poke32,
+                      pulse_input, set_ac_frequency, set_input, set_irq_flag, set_rx_error,
+                      tx_buffer, tx_count)
 from ._constants import AC_DEFAULT_HZ, AC_DELAY_TICKS, EVAN_DEPTH, FIFO_DEPTH, TICKS_PER_SECOND
 from ._lib import NotLoaded, library_path, loaded
 from ._system import advance, evg_path, evr_path, now, reset
@@ -30,9 +30,9 @@ from .shared import attach, start, stop
 
 __all__ = [
     "AC_DEFAULT_HZ", "AC_DELAY_TICKS", "EVAN_DEPTH", "FIFO_DEPTH", "TICKS_PER_SECOND",
-    "DelayModule", "NotLoaded", "advance", "attach", "dbus_level", "delay_module", "evg_path",
-    "evr_path", "inject_event", "irq_acks", "library_path", "loaded", "now", "output_level",
-    "peek16", "peek32", "poke16", "poke32", "pulse_input", "reset", "set_ac_frequency",
-    "set_input", "set_irq_flag", "set_rx_error", "shared", "start", "stop", "trace", "tx_buffer",
-    "tx_count",
+    "DelayModule", "NotLoaded", "advance", "attach", "dbus_level", "delay_module",
+    "evan_dropped", "evg_path", "evr_path", "fifo_dropped", "inject_event", "irq_acks",
+    "library_path", "loaded", "now", "output_level", "peek16", "peek32", "poke16", "poke32",
+    "pulse_input", "reset", "set_ac_frequency", "set_input", "set_irq_flag", "set_rx_error",
+    "shared", "start", "stop", "trace", "tx_buffer", "tx_count", "waveform",
 ]

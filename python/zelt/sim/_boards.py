@@ -107,3 +107,13 @@ def delay_module(receiver: int, module: int) -> DelayModule:
     m = RECORDS["zelt_sim_delay_state"]()
     call("delay_module", receiver, module, ctypes.byref(m))
     return DelayModule(m.dly0, m.dly1, bool(m.enabled), m.word, m.latches)
+
+
+def fifo_dropped(receiver: int) -> int:
+    """Records the receiver's event FIFO dropped because it was full."""
+    return call("fifo_dropped", receiver)
+
+
+def evan_dropped() -> int:
+    """Records the generator's Evan unit dropped because it was full."""
+    return call("evan_dropped")

@@ -9,19 +9,20 @@ from ._lib import call, lib, text
 
 
 def start(name: str, receivers: int = 1, manual_time: bool = False,
-          trace: str | None = None) -> None:
+          trace: str | None = None, vcd: str | None = None) -> None:
     """Starts system `name` in the background and returns once it takes
     clients: one generator and `receivers` receivers, its time moved only
     by advance() with manual_time, every process's accesses written to the
-    file trace (each line with its pid)."""
-    call("shared_start", name.encode(), receivers, int(manual_time), _path(trace))
+    file trace (each line with its pid), every signal to the waveform file
+    vcd."""
+    call("shared_start", name.encode(), receivers, int(manual_time), _path(trace), _path(vcd))
 
 
 def run(name: str, receivers: int = 1, manual_time: bool = False,
-        trace: str | None = None) -> None:
+        trace: str | None = None, vcd: str | None = None) -> None:
     """Runs system `name` in this process until it is stopped, SIGINT or
     SIGTERM."""
-    call("shared_run", name.encode(), receivers, int(manual_time), _path(trace))
+    call("shared_run", name.encode(), receivers, int(manual_time), _path(trace), _path(vcd))
 
 
 def running(name: str) -> bool:
