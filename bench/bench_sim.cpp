@@ -16,7 +16,7 @@
 
 #include "egapi.h"
 #include "erapi.h"
-#include "host/patch.h"
+#include "host/access/patch.h"
 #include "regs.h"
 #include "zelt_sim.h"
 

@@ -16,11 +16,11 @@
 
 #include "boards/layout.h"
 #include "boards/system.h"
+#include "host/access/trap.h"
 #include "host/lock.h"
 #include "host/real.h"
 #include "host/systems.h"
 #include "host/trace.h"
-#include "host/trap.h"
 #include "host/vcd/recording.h"
 #include "host/window.h"
 

@@ -12,7 +12,7 @@
 #include <pthread.h>
 #include <sys/types.h>
 
-#include "host/signals.h"
+#include "host/signals/signals.h"
 
 namespace zelt::sim {
 

@@ -10,7 +10,7 @@
 #include <cerrno>
 
 #include "fault_on_purpose.h"
-#include "host/signals.h"
+#include "host/signals/signals.h"
 
 namespace signals = zelt::sim::signals;
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/patch.h"
+#include "host/access/patch.h"
 #include "sim_fixture.h"
 
 // The instruction forms, each alone in a function with padding after it:

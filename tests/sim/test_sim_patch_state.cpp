@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/patch.h"
+#include "host/access/patch.h"
 #include "sim_fixture.h"
 
 // Each probe loads its state from `in`, makes one 2-byte load from `mem`

@@ -1,4 +1,4 @@
-#include "host/signals.h"
+#include "host/signals/signals.h"
 
 #include <pthread.h>
 #include <ucontext.h>
@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cerrno>
 
-#include "host/actions.h"
+#include "host/signals/actions.h"
 
 namespace zelt::sim::signals {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "host/decode.h"
+#include "host/access/decode.h"
 
 namespace zelt::sim::decode_cache {
 

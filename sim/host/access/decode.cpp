@@ -1,4 +1,4 @@
-#include "host/decode.h"
+#include "host/access/decode.h"
 
 #include <Zydis/Zydis.h>
 #include <ucontext.h>

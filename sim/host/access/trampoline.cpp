@@ -1,10 +1,10 @@
-#include "host/trampoline.h"
+#include "host/access/trampoline.h"
 
 #include <cpuid.h>
 #include <sys/ucontext.h>
 
-#include "host/emulate.h"
-#include "host/stubs.h"
+#include "host/access/emulate.h"
+#include "host/access/stubs.h"
 #include "host/window.h"
 
 // Entered from a stub's call, which leaves the stub's return address below

@@ -1,4 +1,4 @@
-#include "host/code_write.h"
+#include "host/access/code_write.h"
 
 #include <linux/membarrier.h>
 #include <sys/mman.h>

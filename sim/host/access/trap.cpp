@@ -1,14 +1,14 @@
-#include "host/trap.h"
+#include "host/access/trap.h"
 
 #include <signal.h>
 #include <ucontext.h>
 
 #include <atomic>
 
-#include "host/actions.h"
-#include "host/decode_cache.h"
-#include "host/emulate.h"
-#include "host/patch.h"
+#include "host/access/decode_cache.h"
+#include "host/access/emulate.h"
+#include "host/access/patch.h"
+#include "host/signals/actions.h"
 #include "host/window.h"
 
 namespace zelt::sim::trap {

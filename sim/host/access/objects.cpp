@@ -1,4 +1,4 @@
-#include "host/objects.h"
+#include "host/access/objects.h"
 
 #include <dlfcn.h>
 #include <elf.h>

@@ -1,4 +1,4 @@
-#include "host/emulate.h"
+#include "host/access/emulate.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

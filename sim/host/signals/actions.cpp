@@ -1,10 +1,10 @@
-#include "host/actions.h"
+#include "host/signals/actions.h"
 
 #include <atomic>
 
 #include "host/real.h"
-#include "host/signals.h"
-#include "host/signals_blocked.h"
+#include "host/signals/signals.h"
+#include "host/signals/signals_blocked.h"
 
 namespace zelt::sim::actions {
 

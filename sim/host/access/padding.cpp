@@ -1,7 +1,7 @@
-#include "host/padding.h"
+#include "host/access/padding.h"
 
-#include "host/decode.h"
-#include "host/objects.h"
+#include "host/access/decode.h"
+#include "host/access/objects.h"
 
 namespace zelt::sim::padding {
 

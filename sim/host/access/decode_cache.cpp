@@ -1,4 +1,4 @@
-#include "host/decode_cache.h"
+#include "host/access/decode_cache.h"
 
 #include <pthread.h>
 
@@ -6,7 +6,7 @@
 #include <mutex>
 #include <optional>
 
-#include "host/signals_blocked.h"
+#include "host/signals/signals_blocked.h"
 
 namespace zelt::sim::decode_cache {
 

@@ -2,7 +2,7 @@
 // host/actions, which installs them behind the simulator's dispatch.
 #include <signal.h>
 
-#include "host/actions.h"
+#include "host/signals/actions.h"
 
 #define ZELT_SIM_EXPORT extern "C" __attribute__((visibility("default")))
 

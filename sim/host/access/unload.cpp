@@ -2,7 +2,7 @@
 // simulator forgets the patched sites and decoded instructions of the code
 // that is gone, so that code loaded at the same addresses later starts
 // afresh.
-#include "host/patch.h"
+#include "host/access/patch.h"
 #include "host/real.h"
 
 extern "C" __attribute__((visibility("default"))) int dlclose(void *handle) noexcept {

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "host/decode.h"
+#include "host/access/decode.h"
 
 namespace zelt::sim::trampoline {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "host/decode.h"
+#include "host/access/decode.h"
 #include "host/window.h"
 
 namespace zelt::sim {

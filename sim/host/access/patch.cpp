@@ -1,4 +1,4 @@
-#include "host/patch.h"
+#include "host/access/patch.h"
 
 #include <signal.h>
 #include <ucontext.h>
@@ -8,14 +8,14 @@
 #include <cstring>
 #include <mutex>
 
-#include "host/actions.h"
-#include "host/code_write.h"
-#include "host/decode_cache.h"
-#include "host/objects.h"
-#include "host/padding.h"
-#include "host/signals_blocked.h"
-#include "host/stubs.h"
-#include "host/trampoline.h"
+#include "host/access/code_write.h"
+#include "host/access/decode_cache.h"
+#include "host/access/objects.h"
+#include "host/access/padding.h"
+#include "host/access/stubs.h"
+#include "host/access/trampoline.h"
+#include "host/signals/actions.h"
+#include "host/signals/signals_blocked.h"
 
 namespace zelt::sim::patch {
 

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "host/decode.h"
+#include "host/access/decode.h"
 
 namespace zelt::sim::patch {
 

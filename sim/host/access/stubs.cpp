@@ -1,11 +1,11 @@
-#include "host/stubs.h"
+#include "host/access/stubs.h"
 
 #include <sys/mman.h>
 
 #include <cstring>
 #include <initializer_list>
 
-#include "host/code_write.h"
+#include "host/access/code_write.h"
 #include "host/real.h"
 
 namespace zelt::sim::stubs {
