@@ -61,7 +61,7 @@ fuzz:
 docs: deps
 	@./scripts/install-deps scripts/deps-docs.txt
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
-	@MAKEFLAGS= cmake --build $(BUILD) --target docs
+	@$(SUBMAKE) cmake --build $(BUILD) --target docs
 	@echo "API reference: $(abspath $(BUILD))/docs/html/index.html"
 
 # A Debian package of the library, headers, simulator, tools, examples and

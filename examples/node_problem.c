@@ -24,6 +24,21 @@ static int simulator_loaded(void) {
   return 1;
 }
 
+/* Which simulated system the process is on (its name in `system`). The
+ * simulator's calls are looked up, so that programs need not link it. */
+enum system_kind { SYSTEM_UNKNOWN, SYSTEM_PRIVATE, SYSTEM_RUNS, SYSTEM_DOES_NOT_RUN };
+
+static enum system_kind which_system(char *system, size_t size) {
+  int (*name)(char *, size_t);
+  int (*runs)(const char *);
+  /* POSIX: a function's address from dlsym goes through its object pointer. */
+  *(void **)&name = dlsym(RTLD_DEFAULT, "zelt_sim_system");
+  *(void **)&runs = dlsym(RTLD_DEFAULT, "zelt_sim_shared_running");
+  if (!name || !runs || name(system, size) < 0) return SYSTEM_UNKNOWN;
+  if (strcmp(system, "private") == 0) return SYSTEM_PRIVATE;
+  return runs(system) == 1 ? SYSTEM_RUNS : SYSTEM_DOES_NOT_RUN;
+}
+
 /* Whether node opens as a board of this kind. */
 static int opens_as(enum board_kind kind, const char *node) {
   volatile ZeltEgRegs *eg;
@@ -39,6 +54,28 @@ static int opens_as(enum board_kind kind, const char *node) {
   return fd >= 0;
 }
 
+/* A simulated node that does not open: which system the process is on. */
+static void no_simulated_board(char *buf, size_t size, int err) {
+  char system[80];
+  switch (which_system(system, sizeof system)) {
+    case SYSTEM_PRIVATE:
+      snprintf(buf, size, "%s; no such board among the simulated boards of this process",
+               strerror(err));
+      break;
+    case SYSTEM_RUNS:
+      snprintf(buf, size, "%s; no such board on the simulated system '%s'%s", strerror(err), system,
+               err == ENODEV ? ", which was stopped" : "");
+      break;
+    case SYSTEM_DOES_NOT_RUN:
+      snprintf(buf, size, "%s; the simulated system '%s' does not run (zelt-sim start --name %s)",
+               strerror(err), system, system);
+      break;
+    default:
+      snprintf(buf, size, "%s; the simulated system has no such board, or does not run",
+               strerror(err));
+  }
+}
+
 const char *node_problem(char *buf, size_t size, enum board_kind kind, const char *node, int err,
                          const char *sim_library) {
   const unsigned long window = kind == BOARD_GENERATOR ? EVG_WINDOW_SIZE : EVR_WINDOW_SIZE;
@@ -49,9 +86,8 @@ const char *node_problem(char *buf, size_t size, enum board_kind kind, const cha
   if (err == ENOENT && simulated && !simulator_loaded())
     snprintf(buf, size, "%s; the simulated boards need the simulator preloaded: LD_PRELOAD=%s",
              strerror(err), sim_library);
-  else if (err == ENOENT && simulated)
-    snprintf(buf, size, "%s; the simulated system has no such board, or does not run",
-             strerror(err));
+  else if ((err == ENOENT || err == ENODEV) && simulated)
+    no_simulated_board(buf, size, err);
   else if (stat(node, &st) == 0 && S_ISREG(st.st_mode) && (unsigned long)st.st_size < window)
     snprintf(buf, size,
              "a file of %lu bytes, smaller than an event %s's register window (%lu bytes)",

@@ -71,6 +71,13 @@ void reset(int receivers) {
   tracing::set_memory(true);
 }
 
+std::string system_name() {
+  if (System *s = current_system()) return s->shared() ? s->header().name : PRIVATE_SYSTEM;
+  const std::string chosen = chosen_system();
+  const bool unset = !std::getenv("ZELT_SIM_SYSTEM") || !*std::getenv("ZELT_SIM_SYSTEM");
+  return unset && !shared::running(chosen) ? PRIVATE_SYSTEM : chosen;
+}
+
 std::string evg_path() { return std::string(driver::NODE_DIR) + "evg0"; }
 std::string evr_path(int n) { return std::string(driver::NODE_DIR) + "evr" + std::to_string(n); }
 

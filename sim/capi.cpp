@@ -77,6 +77,10 @@ int zelt_sim_reset(int receivers) {
   return guarded([&] { sim::reset(receivers); });
 }
 
+int zelt_sim_system(char *buf, size_t size) {
+  return guarded([&] { return copy_string(sim::system_name(), buf, size); });
+}
+
 int zelt_sim_evg_path(char *buf, size_t size) { return copy_string(sim::evg_path(), buf, size); }
 
 int zelt_sim_evr_path(int receiver, char *buf, size_t size) {

@@ -23,6 +23,12 @@ constexpr std::uint64_t TICKS_PER_SECOND = 125000000;  // 125 MHz
 // system must be closed first.
 void reset(int receivers = 1);
 
+// The system this process's boards belong to: "private" for boards of its
+// own, or a shared system's name; before the first open of a node, the one
+// ZELT_SIM_SYSTEM chooses (unset: "default", or "private" when it does not
+// run).
+std::string system_name();
+
 // Device paths of the boards: "/dev/zelt-sim/evg0", "/dev/zelt-sim/evr<n>".
 std::string evg_path();
 std::string evr_path(int n = 0);

@@ -34,6 +34,11 @@ const char *zelt_sim_error(void);
 int zelt_sim_reset(int receivers);
 
 /* Device paths: the length of the path (as snprintf), written into buf. */
+/* The name of the system this process's boards belong to ("private" for
+ * boards of its own; before the first open, the one ZELT_SIM_SYSTEM
+ * chooses), as snprintf writes it. */
+int zelt_sim_system(char *buf, size_t size);
+
 int zelt_sim_evg_path(char *buf, size_t size);
 int zelt_sim_evr_path(int receiver, char *buf, size_t size);
 

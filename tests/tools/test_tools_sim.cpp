@@ -266,8 +266,8 @@ TEST(ToolsOnSim, BoardRefusalsExit1) {
   r = run(EVR, {"/dev/zelt-sim/evr9", "status"}, {PRELOAD, PRIVATE});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
-            "zelt-evr: /dev/zelt-sim/evr9: No such file or directory; the simulated system has no "
-            "such board, or does not run\n");
+            "zelt-evr: /dev/zelt-sim/evr9: No such file or directory; no such board among the "
+            "simulated boards of this process\n");
 }
 
 // A node of the other board, and the simulated nodes without the simulator:
@@ -300,7 +300,8 @@ TEST(ToolsOnSim, WrongNodeOrNoSimulatorIsExplained) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err.find("LD_PRELOAD"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("zelt-evr: /dev/zelt-sim/evr0: No such file or directory; the simulated "
-                       "system has no such board, or does not run\n"),
+                       "system 'zelt-tools-test-none' does not run (zelt-sim start --name "
+                       "zelt-tools-test-none)\n"),
             std::string::npos)
       << r.err;
 }
