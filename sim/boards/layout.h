@@ -11,15 +11,15 @@
 
 #define ZELT_EVR_OFF(field) static_cast<std::uint32_t>(offsetof(ZeltErRegs, field))
 #define ZELT_EVG_OFF(field) static_cast<std::uint32_t>(offsetof(ZeltEgRegs, field))
-#define ZELT_SIZE(type) static_cast<std::uint32_t>(sizeof(type))
 
 namespace zelt::sim::layout {
 
 static_assert(sizeof(ZeltEgRegs) == EVG_WINDOW_SIZE && sizeof(ZeltErRegs) <= EVR_WINDOW_SIZE);
 
-// Element n of an array of elements of `size` bytes at `base`.
-constexpr std::uint32_t element(std::uint32_t base, std::uint32_t size, int n) {
-  return base + size * static_cast<std::uint32_t>(n);
+// Element n of an array of Elem at `base`, at `member` within the element.
+template <class Elem>
+constexpr std::uint32_t element(std::uint32_t base, int n, std::size_t member = 0) {
+  return base + static_cast<std::uint32_t>(sizeof(Elem) * static_cast<std::size_t>(n) + member);
 }
 
 namespace evr {
@@ -40,16 +40,16 @@ constexpr std::uint32_t FIFOSeconds = ZELT_EVR_OFF(FIFOSeconds);
 constexpr std::uint32_t FIFOTimestamp = ZELT_EVR_OFF(FIFOTimestamp);
 constexpr std::uint32_t FIFOEvent = ZELT_EVR_OFF(FIFOEvent);
 constexpr std::uint32_t PulseControl(int n) {
-  return element(ZELT_EVR_OFF(Pulse), ZELT_SIZE(PulseStruct), n) + offsetof(PulseStruct, Control);
+  return element<PulseStruct>(ZELT_EVR_OFF(Pulse), n, offsetof(PulseStruct, Control));
 }
 constexpr std::uint32_t PulsePrescaler(int n) {
-  return PulseControl(n) - offsetof(PulseStruct, Control) + offsetof(PulseStruct, Prescaler);
+  return element<PulseStruct>(ZELT_EVR_OFF(Pulse), n, offsetof(PulseStruct, Prescaler));
 }
 constexpr std::uint32_t PulseDelay(int n) {
-  return PulseControl(n) - offsetof(PulseStruct, Control) + offsetof(PulseStruct, Delay);
+  return element<PulseStruct>(ZELT_EVR_OFF(Pulse), n, offsetof(PulseStruct, Delay));
 }
 constexpr std::uint32_t PulseWidth(int n) {
-  return PulseControl(n) - offsetof(PulseStruct, Control) + offsetof(PulseStruct, Width);
+  return element<PulseStruct>(ZELT_EVR_OFF(Pulse), n, offsetof(PulseStruct, Width));
 }
 constexpr std::uint32_t FPOutMap = ZELT_EVR_OFF(FPOutMap);
 constexpr std::uint32_t UnivOutMap = ZELT_EVR_OFF(UnivOutMap);
@@ -58,17 +58,15 @@ constexpr std::uint32_t Databuf = ZELT_EVR_OFF(Databuf);
 constexpr std::uint32_t TxDatabuf = ZELT_EVR_OFF(TxDatabuf);
 constexpr std::uint32_t GPIODir = ZELT_EVR_OFF(GPIODir);
 constexpr std::uint32_t GPIOOut = ZELT_EVR_OFF(GPIOOut);
-constexpr std::uint32_t FPInMap(int n) {
-  return element(ZELT_EVR_OFF(FPInMap), ZELT_SIZE(ZeltErRegs::FPInMap[0]), n);
-}
+constexpr std::uint32_t FPInMap(int n) { return element<unsigned int>(ZELT_EVR_OFF(FPInMap), n); }
 constexpr std::uint32_t DiagCE = ZELT_EVR_OFF(DiagCE);
 constexpr std::uint32_t DiagReset = ZELT_EVR_OFF(DiagReset);
 constexpr std::uint32_t DiagCounter(int n) {
-  return element(ZELT_EVR_OFF(DiagCounter), ZELT_SIZE(ZeltErRegs::DiagCounter[0]), n);
+  return element<unsigned int>(ZELT_EVR_OFF(DiagCounter), n);
 }
 // The entry of a code in a mapping RAM, and its words.
 constexpr std::uint32_t MapEntry(int ram, int code) {
-  return element(ZELT_EVR_OFF(MapRam), ZELT_SIZE(MapRamItemStruct), EVR_MAPRAM_CODES * ram + code);
+  return element<MapRamItemStruct>(ZELT_EVR_OFF(MapRam), EVR_MAPRAM_CODES * ram + code);
 }
 constexpr std::uint32_t MapIntEvent = offsetof(MapRamItemStruct, IntEvent);
 constexpr std::uint32_t MapPulseTrigger = offsetof(MapRamItemStruct, PulseTrigger);
@@ -84,16 +82,16 @@ constexpr std::uint32_t ACMap = ZELT_EVG_OFF(ACMap);
 constexpr std::uint32_t SWEvent = ZELT_EVG_OFF(SWEvent);
 constexpr std::uint32_t DBusMap = ZELT_EVG_OFF(DBusMap);
 constexpr std::uint32_t EventTrigger(int n) {
-  return element(ZELT_EVG_OFF(EventTrigger), ZELT_SIZE(ZeltEgRegs::EventTrigger[0]), n);
+  return element<unsigned int>(ZELT_EVG_OFF(EventTrigger), n);
 }
 constexpr std::uint32_t MXCControl(int n) {
-  return element(ZELT_EVG_OFF(MXC), ZELT_SIZE(MXCStruct), n) + offsetof(MXCStruct, Control);
+  return element<MXCStruct>(ZELT_EVG_OFF(MXC), n, offsetof(MXCStruct, Control));
 }
 constexpr std::uint32_t MXCPrescaler(int n) {
-  return MXCControl(n) - offsetof(MXCStruct, Control) + offsetof(MXCStruct, Prescaler);
+  return element<MXCStruct>(ZELT_EVG_OFF(MXC), n, offsetof(MXCStruct, Prescaler));
 }
 constexpr std::uint32_t UnivInMap(int n) {
-  return element(ZELT_EVG_OFF(UnivInMap), ZELT_SIZE(ZeltEgRegs::UnivInMap[0]), n);
+  return element<unsigned int>(ZELT_EVG_OFF(UnivInMap), n);
 }
 constexpr std::uint32_t DataBufControl = ZELT_EVG_OFF(DataBufControl);
 constexpr std::uint32_t FPGAVersion = ZELT_EVG_OFF(FPGAVersion);
@@ -102,17 +100,16 @@ constexpr std::uint32_t EvanCode = ZELT_EVG_OFF(EvanCode);
 constexpr std::uint32_t EvanTimeH = ZELT_EVG_OFF(EvanTimeH);
 constexpr std::uint32_t EvanTimeL = ZELT_EVG_OFF(EvanTimeL);
 constexpr std::uint32_t SeqRamControl(int ram) {
-  return element(ZELT_EVG_OFF(SeqRamControl), ZELT_SIZE(ZeltEgRegs::SeqRamControl[0]), ram);
+  return element<unsigned int>(ZELT_EVG_OFF(SeqRamControl), ram);
 }
 constexpr std::uint32_t Databuf = ZELT_EVG_OFF(Databuf);
 constexpr std::uint32_t SeqTimestamp(int ram, int pos) {
-  return element(ZELT_EVG_OFF(SeqRam), ZELT_SIZE(SeqRamItemStruct),
-                 EVG_SEQRAM_ENTRIES * ram + pos) +
-         offsetof(SeqRamItemStruct, Timestamp);
+  return element<SeqRamItemStruct>(ZELT_EVG_OFF(SeqRam), EVG_SEQRAM_ENTRIES * ram + pos,
+                                   offsetof(SeqRamItemStruct, Timestamp));
 }
 constexpr std::uint32_t SeqEventCode(int ram, int pos) {
-  return SeqTimestamp(ram, pos) - offsetof(SeqRamItemStruct, Timestamp) +
-         offsetof(SeqRamItemStruct, EventCode);
+  return element<SeqRamItemStruct>(ZELT_EVG_OFF(SeqRam), EVG_SEQRAM_ENTRIES * ram + pos,
+                                   offsetof(SeqRamItemStruct, EventCode));
 }
 }  // namespace evg
 
