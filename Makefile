@@ -4,11 +4,12 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 FUZZ_TIME ?= 300
+PREFIX ?= /usr/local
 # The build's own make must not inherit this one's flags or level, or it
 # prints every directory it enters.
 SUBMAKE = MAKEFLAGS= MAKELEVEL=
 
-.PHONY: all deps configure build quiet-build test demo bench check-sanitize fuzz docs package clean
+.PHONY: all deps configure build quiet-build test demo bench check-sanitize fuzz docs install package clean
 
 all: build
 
@@ -63,6 +64,10 @@ docs: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 	@$(SUBMAKE) cmake --build $(BUILD) --target docs
 	@echo "API reference: $(abspath $(BUILD))/docs/html/index.html"
+
+# Everything built, then installed under PREFIX.
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 # A Debian package of the library, headers, simulator, tools, examples and
 # the API reference.
