@@ -54,18 +54,18 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/zeltConfigVersion.cmake
 install(FILES ${PROJECT_BINARY_DIR}/zeltConfig.cmake ${PROJECT_BINARY_DIR}/zeltConfigVersion.cmake
   DESTINATION ${ZELT_CMAKE_DIR})
 
-# zelt.pc names the prefix it is installed under, so it is written when
-# installing, once `cmake --install --prefix` or the package has fixed it.
+# zelt.pc finds the prefix from its own folder, so the tree works wherever
+# it is installed or moved (`cmake --install --prefix`, the package).
 set(ZELT_PC_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
-set(ZELT_PREFIX @ZELT_PREFIX@)  # filled in at install time
-configure_file(${CMAKE_CURRENT_LIST_DIR}/zelt.pc.in ${PROJECT_BINARY_DIR}/zelt.pc.in @ONLY)
-install(CODE "
-  set(pc \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${ZELT_PC_DIR}/zelt.pc\")
-  message(STATUS \"Installing: \${pc}\")
-  file(READ \"${PROJECT_BINARY_DIR}/zelt.pc.in\" text)
-  string(REPLACE \"@ZELT_PREFIX@\" \"\${CMAKE_INSTALL_PREFIX}\" text \"\${text}\")
-  file(WRITE \"\${pc}\" \"\${text}\")
-")
+if(IS_ABSOLUTE "${ZELT_PC_DIR}")
+  set(ZELT_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+  file(RELATIVE_PATH zelt_pc_up /zelt/${ZELT_PC_DIR} /zelt)
+  string(REGEX REPLACE "/$" "" zelt_pc_up "${zelt_pc_up}")
+  set(ZELT_PC_PREFIX "\${pcfiledir}/${zelt_pc_up}")
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/zelt.pc.in ${PROJECT_BINARY_DIR}/zelt.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/zelt.pc DESTINATION ${ZELT_PC_DIR})
 
 # The README with what it links to, laid out as in the source tree (the API
 # reference's own pages go into its HTML), and the copyright file.
@@ -138,7 +138,8 @@ set(CPACK_PACKAGE_DESCRIPTION
   "C interface to the event generator and event receiver boards of an event-based\
  timing system, with simulated boards for running applications without hardware,\
  the bench tools zelt-evg and zelt-evr, headers, pkg-config and CMake package files.")
-# Installed with DESTDIR, so that zelt.pc sees /usr as its prefix.
+# Installed with DESTDIR, so that what is written at install time (the
+# examples' simulator path) sees /usr as its prefix.
 set(CPACK_SET_DESTDIR ON)
 set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -30,6 +30,13 @@ fi
 "$cc" -std=c99 -o "$tmp/app_rpath" "$consumer/app.c" $(pkg-config --cflags --libs zelt) \
   -Wl,-rpath,"$(pkg-config --variable=libdir zelt)"
 env -u LD_LIBRARY_PATH "$tmp/app_rpath"
+# zelt.pc finds its prefix from where it lies: a moved tree builds as well.
+mv "$prefix" "$tmp/moved"
+moved_pc="$tmp/moved/${lib#"$prefix"/}/pkgconfig"
+# shellcheck disable=SC2046
+"$cc" -std=c99 -o "$tmp/app_moved" "$consumer/app.c" \
+  $(PKG_CONFIG_PATH=$moved_pc pkg-config --cflags --libs zelt)
+mv "$tmp/moved" "$prefix"
 
 "$cmake" -S "$consumer" -B "$tmp/consumer" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 "$cmake" --build "$tmp/consumer" >/dev/null
