@@ -28,9 +28,10 @@ constexpr int kChunkBits = 10;
 constexpr int kChunkSize = 1 << kChunkBits;
 constexpr int kChunks = 4096;  // descriptors 0 .. 4 Mi - 1
 
-constexpr std::size_t kLengthUnit = 0x8000;  // both windows are multiples of it
-constexpr std::size_t kMaxWindow = 0x10000;
-static_assert(kMaxWindow / kLengthUnit < 4096);  // fits below the page offset
+// A slot keeps a window's length in length units, in the bits below its
+// page-aligned address.
+constexpr std::size_t kLengthUnit = 0x8000;
+constexpr std::uintptr_t kPageOffset = 0xFFF;
 
 using Slot = std::atomic<std::uintptr_t>;
 inline std::atomic<Slot *> chunks[kChunks];
@@ -103,10 +104,8 @@ inline int close_board(int fd) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags != -1 && (flags & O_ASYNC)) ::fcntl(fd, F_SETFL, flags & ~O_ASYNC);
   if (Slot *s = slot(fd, false)) {
-    if (const std::uintptr_t rec = s->exchange(0, std::memory_order_acq_rel)) {
-      constexpr std::uintptr_t kPageOffset = 0xFFF;
+    if (const std::uintptr_t rec = s->exchange(0, std::memory_order_acq_rel))
       ::munmap(reinterpret_cast<void *>(rec & ~kPageOffset), (rec & kPageOffset) * kLengthUnit);
-    }
   }
   return ::close(fd);
 }
