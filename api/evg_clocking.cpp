@@ -2,10 +2,18 @@
 #include <cstdio>
 
 #include "egapi.h"
+#include "print_bits.h"
 #include "regs.h"
 
 using namespace zelt;
 using reg::read32;
+
+namespace {
+
+constexpr BitName kACNames[] = {{EVG_ACCONTROL_BYPASS, "BYPASS"},
+                                {EVG_ACCONTROL_SYNCMXC7, "SYNCMXC7"}};
+
+}  // namespace
 
 ZELT_API int EvgSetRFInput(volatile ZeltEgRegs *pEg, int useRF, int div) {
   reg::modify32(pEg->ClockControl, [&](std::uint32_t w) {
@@ -39,7 +47,7 @@ ZELT_API int EvgSetACInput(volatile ZeltEgRegs *pEg, int bypass, int sync, int d
 // The whole map: at most one trigger event, none for a negative map.
 ZELT_API int EvgSetACMap(volatile ZeltEgRegs *pEg, int map) {
   if (map > EVG_ACMAP_LAST) return -1;
-  reg::write32(pEg->ACMap, map < 0 ? 0 : std::uint32_t{1} << map);
+  reg::write32(pEg->ACMap, one_bit(map));
   return 0;
 }
 
@@ -47,7 +55,6 @@ ZELT_API void EvgACDump(volatile ZeltEgRegs *pEg) {
   const std::uint32_t w = read32(pEg->ACControl);
   std::printf("AC Input div %d delay %d", static_cast<int>(field_get(EVG_ACCONTROL_DIVIDER, w)),
               static_cast<int>(field_get(EVG_ACCONTROL_DELAY, w)));
-  if (w & EVG_ACCONTROL_BYPASS) std::printf(" BYPASS");
-  if (w & EVG_ACCONTROL_SYNCMXC7) std::printf(" SYNCMXC7");
+  print_bits(w, kACNames, " %s");
   std::printf("\n");
 }

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "egapi.h"
+#include "out_map.h"
 #include "regs.h"
 
 using namespace zelt;
@@ -33,9 +34,8 @@ ZELT_API int EvgSetUnivinMap(volatile ZeltEgRegs *pEg, int univ, int trig, int d
   if (!in_range(univ, 0, EVG_UNIVIN_COUNT - 1) || trig >= EVG_TRIGGER_EVENTS ||
       dbus >= EVG_DBUS_BITS)
     return -1;
-  std::uint32_t w = trig < 0 ? 0 : field_prep(EVG_UNIVINMAP_TRIGMAP, std::uint32_t{1} << trig);
-  if (dbus >= 0) w |= field_prep(EVG_UNIVINMAP_DBUSMAP, std::uint32_t{1} << dbus);
-  reg::write32(pEg->UnivInMap[univ], w);
+  reg::write32(pEg->UnivInMap[univ], field_prep(EVG_UNIVINMAP_TRIGMAP, one_bit(trig)) |
+                                         field_prep(EVG_UNIVINMAP_DBUSMAP, one_bit(dbus)));
   return 0;
 }
 
@@ -77,7 +77,5 @@ ZELT_API void EvgDBusDump(volatile ZeltEgRegs *pEg) {
 }
 
 ZELT_API int EvgSetUnivOutMap(volatile ZeltEgRegs *pEg, int output, int map) {
-  if (!in_range(output, 0, EVG_UNIVOUT_COUNT - 1)) return -1;
-  reg::write16(pEg->UnivOutMap[output], static_cast<std::uint16_t>(map));
-  return 0;
+  return set_out_map(pEg->UnivOutMap, output, map);
 }

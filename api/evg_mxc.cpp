@@ -16,7 +16,7 @@ ZELT_API int EvgSetMXCPrescaler(volatile ZeltEgRegs *pEg, int mxc, unsigned int 
 // The whole Control word: one trigger event of the map, or none for -1.
 ZELT_API int EvgSetMxcTrigMap(volatile ZeltEgRegs *pEg, int mxc, int map) {
   if (!in_range(mxc, 0, EVG_MXC_COUNT - 1) || !in_range(map, -1, EVG_TRIGGER_EVENTS - 1)) return -1;
-  reg::write32(pEg->MXC[mxc].Control, map < 0 ? 0 : std::uint32_t{1} << map);
+  reg::write32(pEg->MXC[mxc].Control, one_bit(map));
   return 0;
 }
 

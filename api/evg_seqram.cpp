@@ -2,12 +2,22 @@
 #include <cstdio>
 
 #include "egapi.h"
+#include "print_bits.h"
 #include "regs.h"
 
 using namespace zelt;
 using reg::read32;
 
-static bool ram_ok(int ram) { return in_range(ram, 0, EVG_SEQRAM_COUNT - 1); }
+namespace {
+
+bool ram_ok(int ram) { return in_range(ram, 0, EVG_SEQRAM_COUNT - 1); }
+
+constexpr BitName kStatusNames[] = {{EVG_SEQRAMCONTROL_RUN, "RUN"},
+                                    {EVG_SEQRAMCONTROL_ENA, "ENA"},
+                                    {EVG_SEQRAMCONTROL_SINGLE, "SINGLE"},
+                                    {EVG_SEQRAMCONTROL_RECYCLE, "RECYCLE"}};
+
+}  // namespace
 
 // Timestamp first, then the code that makes the entry live.
 ZELT_API int EvgSetSeqRamEvent(volatile ZeltEgRegs *pEg, int ram, int pos, unsigned int timestamp,
@@ -32,7 +42,7 @@ ZELT_API int EvgSeqRamControl(volatile ZeltEgRegs *pEg, int ram, int enable, int
     w = with_tristate(w, EVG_SEQRAMCONTROL_SINGLE, single);
     w = with_tristate(w, EVG_SEQRAMCONTROL_RECYCLE, recycle);
     if (reset == 1) w |= EVG_SEQRAMCONTROL_SEQRST;
-    if (in_range(trigsel, 0, field_get(EVG_SEQRAMCONTROL_TRIGSEL, EVG_SEQRAMCONTROL_TRIGSEL)))
+    if (in_range(trigsel, 0, field_max(EVG_SEQRAMCONTROL_TRIGSEL)))
       w = update_bits(w, EVG_SEQRAMCONTROL_TRIGSEL, field_prep(EVG_SEQRAMCONTROL_TRIGSEL, trigsel));
     return w;
   });
@@ -50,10 +60,7 @@ ZELT_API void EvgSeqRamStatus(volatile ZeltEgRegs *pEg, int ram) {
   if (!ram_ok(ram)) return;
   const std::uint32_t w = read32(pEg->SeqRamControl[ram]);
   std::printf("RAM%d:", ram);
-  if (w & EVG_SEQRAMCONTROL_RUN) std::printf(" RUN");
-  if (w & EVG_SEQRAMCONTROL_ENA) std::printf(" ENA");
-  if (w & EVG_SEQRAMCONTROL_SINGLE) std::printf(" SINGLE");
-  if (w & EVG_SEQRAMCONTROL_RECYCLE) std::printf(" RECYCLE");
+  print_bits(w, kStatusNames, " %s");
   std::printf(" Trigsel %02x\n", field_get(EVG_SEQRAMCONTROL_TRIGSEL, w));
 }
 

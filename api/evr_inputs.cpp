@@ -40,7 +40,7 @@ ZELT_API int EvrSetBackEvent(volatile ZeltErRegs *pEr, int ttlin, int code, int 
 }
 
 ZELT_API int EvrSetBackDBus(volatile ZeltErRegs *pEr, int ttlin, int dbus) {
-  if (!input_ok(ttlin) || !in_range(dbus, 0, field_get(EVR_FPINMAP_BACKDBUS, ~0u))) return -1;
+  if (!input_ok(ttlin) || !in_range(dbus, 0, field_max(EVR_FPINMAP_BACKDBUS))) return -1;
   const std::uint32_t w = read32(pEr->FPInMap[ttlin]);
   return write_checked(pEr->FPInMap[ttlin], update_bits(w, EVR_FPINMAP_BACKDBUS,
                                                         field_prep(EVR_FPINMAP_BACKDBUS, dbus)));

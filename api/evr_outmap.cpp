@@ -4,19 +4,12 @@
 #include <cstdio>
 
 #include "erapi.h"
+#include "out_map.h"
 #include "regs.h"
 
 using namespace zelt;
 
 namespace {
-
-// One 16-bit store of the map code's low half; neighbours are not touched.
-template <std::size_t N>
-int set_out_map(volatile unsigned short (&maps)[N], int output, int map) {
-  if (!in_range(output, 0, static_cast<int>(N) - 1)) return -1;
-  reg::write16(maps[output], static_cast<std::uint16_t>(map));
-  return 0;
-}
 
 // A count beyond the group's size prints the whole group.
 template <std::size_t N>

@@ -9,10 +9,11 @@ namespace zelt {
 
 constexpr unsigned field_shift(std::uint32_t mask) { return __builtin_ctz(mask); }
 
+// The largest value the field of mask holds.
+constexpr std::uint32_t field_max(std::uint32_t mask) { return mask >> field_shift(mask); }
+
 // Whether v fits in the field of mask.
-constexpr bool field_fits(std::uint32_t mask, std::uint32_t v) {
-  return v <= (mask >> field_shift(mask));
-}
+constexpr bool field_fits(std::uint32_t mask, std::uint32_t v) { return v <= field_max(mask); }
 
 // A value that does not fit is a fault of the caller, who checks its
 // arguments first: in a constant it does not compile, at run time it stops
@@ -44,6 +45,9 @@ constexpr std::uint32_t with_flag(std::uint32_t w, std::uint32_t mask, int flag)
 constexpr std::uint32_t with_tristate(std::uint32_t w, std::uint32_t mask, int arg) {
   return arg == 0 ? (w & ~mask) : arg == 1 ? (w | mask) : w;
 }
+
+// Bit n, or none for a negative n.
+constexpr std::uint32_t one_bit(int n) { return n < 0 ? 0 : std::uint32_t{1} << n; }
 
 // lo <= v <= hi, compared as unsigned numbers so that no value wraps into
 // the range (a negative index is out of 0..n).
