@@ -3,7 +3,6 @@
 #include "dbuf.h"
 #include "egapi.h"
 #include "erapi.h"
-#include "regs.h"
 
 using namespace zelt;
 

@@ -1,7 +1,6 @@
 // Data-buffer reception on the receiver.
 #include "dbuf.h"
 #include "erapi.h"
-#include "regs.h"
 
 using namespace zelt;
 using reg::read32;

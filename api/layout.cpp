@@ -1,10 +1,13 @@
-// The register blocks are the boards': every offset is pinned here, and the
-// counts of the bit headers are checked against the arrays they size.
+// The register blocks are the boards': every offset is pinned here. The
+// counts of the bit headers are checked against the arrays they size, their
+// shifts and combined masks against the bits they come from.
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 
 #include "egapi.h"
 #include "erapi.h"
+#include "field.h"
 
 // ---- Generator --------------------------------------------------------------
 
@@ -51,6 +54,18 @@ static_assert(offsetof(ZeltEgRegs, SeqRam[1][2047].EventCode) == 0xFFFC);
 static_assert(sizeof(ZeltEgRegs) == EVG_WINDOW_SIZE);
 static_assert(std::extent_v<decltype(ZeltEgRegs::SeqRamControl)> >= EVG_SEQRAM_COUNT);
 static_assert(std::extent_v<decltype(ZeltEgRegs::EventTrigger)> >= EVG_TRIGGER_SETTABLE);
+
+static_assert(zelt::field_shift(EVG_ACCONTROL_DELAY) == EVG_ACCONTROL_DELAY_SHIFT);
+static_assert(zelt::field_shift(EVG_ACCONTROL_DIVIDER) == EVG_ACCONTROL_DIVIDER_SHIFT);
+static_assert(zelt::field_shift(EVG_SWEVENT_CODE) == EVG_SWEVENT_CODE_SHIFT);
+static_assert(zelt::field_shift(EVG_DATABUFCONTROL_TXSIZE) == EVG_DATABUFCONTROL_TXSIZE_SHIFT);
+static_assert(zelt::field_shift(EVG_CLOCKCONTROL_RFDIV) == EVG_CLOCKCONTROL_RFDIV_SHIFT);
+static_assert(zelt::field_shift(EVG_SEQRAMCONTROL_TRIGSEL) == EVG_SEQRAMCONTROL_TRIGSEL_SHIFT);
+static_assert(zelt::field_shift(EVG_EVENTTRIGGER_CODE) == EVG_EVENTTRIGGER_CODE_SHIFT);
+static_assert(zelt::field_shift(EVG_MXCCONTROL_TRIGMAP) == EVG_MXCCONTROL_TRIGMAP_SHIFT);
+static_assert(zelt::field_shift(EVG_MXCCONTROL_STATE) == EVG_MXCCONTROL_STATE_SHIFT);
+static_assert(zelt::field_shift(EVG_UNIVINMAP_TRIGMAP) == EVG_UNIVINMAP_TRIGMAP_SHIFT);
+static_assert(zelt::field_shift(EVG_UNIVINMAP_DBUSMAP) == EVG_UNIVINMAP_DBUSMAP_SHIFT);
 
 // ---- Receiver ---------------------------------------------------------------
 
@@ -110,3 +125,21 @@ static_assert(offsetof(ZeltErRegs, Resv0x0580) + sizeof(ZeltErRegs::Resv0x0580) 
               EVR_HEXDUMP_BYTES);
 static_assert(sizeof(ZeltErRegs::Databuf) == EVR_DBUF_BYTES &&
               sizeof(ZeltEgRegs::Databuf) == EVG_DBUF_BYTES);
+
+static_assert(zelt::field_shift(EVR_DATABUFCONTROL_RXSIZE) == EVR_DATABUFCONTROL_RXSIZE_SHIFT);
+static_assert(zelt::field_shift(EVR_TXDATABUFCONTROL_TXSIZE) == EVR_TXDATABUFCONTROL_TXSIZE_SHIFT);
+static_assert(zelt::field_shift(EVR_FPGAVERSION_FORMFACTOR) == EVR_FPGAVERSION_FORMFACTOR_SHIFT);
+static_assert(zelt::field_shift(EVR_FPINMAP_EXTCODE) == EVR_FPINMAP_EXTCODE_SHIFT);
+static_assert(zelt::field_shift(EVR_FPINMAP_BACKCODE) == EVR_FPINMAP_BACKCODE_SHIFT);
+static_assert(zelt::field_shift(EVR_FPINMAP_BACKDBUS) == EVR_FPINMAP_BACKDBUS_SHIFT);
+
+// The delay modules' lines: module 0's below the shift, module 1's the same
+// moved up, both together the delay lines; the serial lines are all but the
+// enables.
+constexpr std::uint32_t kModule0Serial = EVR_GPIOOUT_DIN | EVR_GPIOOUT_SCLK | EVR_GPIOOUT_LCLK;
+constexpr std::uint32_t kModule0Lines = kModule0Serial | EVR_GPIOOUT_ENABLE_N;
+static_assert(kModule0Lines >> EVR_GPIOOUT_MODULE_SHIFT == 0);
+static_assert((kModule0Lines | kModule0Lines << EVR_GPIOOUT_MODULE_SHIFT) ==
+              EVR_GPIODIR_DELAY_LINES);
+static_assert((kModule0Serial | kModule0Serial << EVR_GPIOOUT_MODULE_SHIFT) ==
+              EVR_GPIOOUT_SERIAL_LINES);
