@@ -26,14 +26,17 @@ bool Board::input_exists(char group, int n) {
   return group_index(group) >= 0 && n >= 0 && n < BoardInputs::PER_GROUP;
 }
 
-void Board::on_input(char group, InputHook hook) { input_hooks_[group].push_back(std::move(hook)); }
+void Board::on_input(char group, InputHook hook) {
+  input_hooks_[group_index(group)].push_back(std::move(hook));
+}
 
 void Board::set_input(char group, int n, bool level) {
-  std::uint64_t &held = inputs_.levels[group_index(group)];
+  const int g = group_index(group);
+  std::uint64_t &held = inputs_.levels[g];
   const std::uint64_t bit = std::uint64_t{1} << n;
   if (((held & bit) != 0) == level) return;
   held ^= bit;
-  for (const InputHook &h : input_hooks_[group]) h(n, level);
+  for (const InputHook &h : input_hooks_[g]) h(n, level);
   sys.vcd.input(*this, group, n, level);
 }
 

@@ -3,9 +3,9 @@
 #ifndef ZELT_SIM_BOARD_H
 #define ZELT_SIM_BOARD_H
 
+#include <array>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -59,7 +59,7 @@ class Board {
   int id_;
   std::string name_;
   BoardInputs &inputs_;
-  std::map<char, std::vector<InputHook>> input_hooks_;
+  std::array<std::vector<InputHook>, BoardInputs::GROUPS> input_hooks_;  // by group index
 };
 
 }  // namespace zelt::sim

@@ -115,4 +115,7 @@ constexpr std::uint32_t SeqEventCode(int ram, int pos) {
 
 }  // namespace zelt::sim::layout
 
+#undef ZELT_EVR_OFF
+#undef ZELT_EVG_OFF
+
 #endif

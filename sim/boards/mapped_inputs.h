@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "boards/system.h"
+#include "field.h"
 
 namespace zelt::sim {
 
@@ -29,11 +30,11 @@ class MappedInputs {
   MappedInputs(const MappedInputs &) = delete;  // its hook points at it
   MappedInputs &operator=(const MappedInputs &) = delete;
 
-  // The field (mask, shifted down by shift) of the high inputs' words, ORed.
-  std::uint32_t high_bits(std::uint32_t mask, int shift) const {
+  // The field of mask of the high inputs' words, ORed.
+  std::uint32_t high_bits(std::uint32_t mask) const {
     std::uint32_t bits = 0;
     for (int n = 0; n < count_; ++n)
-      if (board_.input(group_, n)) bits |= (board_.regs.get32(word_(n)) & mask) >> shift;
+      if (board_.input(group_, n)) bits |= field_get(mask, board_.regs.get32(word_(n)));
     return bits;
   }
 

@@ -72,17 +72,15 @@ void EvgSeqRam::play() {
 void EvgSeqRam::finish(bool empty) {
   RegisterFile &r = evg_.regs;
   const std::uint32_t c = r.get32(control_);
+  state_.pos = 0;
   if (c & EVG_SEQRAMCONTROL_SINGLE) {
     r.clear_bits(control_, EVG_SEQRAMCONTROL_RUN | EVG_SEQRAMCONTROL_ENA);
   } else if ((c & EVG_SEQRAMCONTROL_RECYCLE) && !empty) {
     state_.start = std::max(evg_.sys.now(), state_.start + 1);
-    state_.pos = 0;
     evg_.sys.clock.schedule(next_, state_.start);
-    return;
   } else {
     r.clear_bits(control_, EVG_SEQRAMCONTROL_RUN);
   }
-  state_.pos = 0;
 }
 
 }  // namespace zelt::sim

@@ -11,8 +11,6 @@ EvgUnivIn::EvgUnivIn(Evg &evg)
               [&evg](std::uint32_t word) { evg.triggers.fire_map(word & EVG_UNIVINMAP_TRIGMAP); }) {
 }
 
-std::uint32_t EvgUnivIn::dbus() const {
-  return inputs_.high_bits(EVG_UNIVINMAP_DBUSMAP, EVG_UNIVINMAP_DBUSMAP_SHIFT);
-}
+std::uint32_t EvgUnivIn::dbus() const { return inputs_.high_bits(EVG_UNIVINMAP_DBUSMAP); }
 
 }  // namespace zelt::sim

@@ -18,16 +18,15 @@ EvrDiag::EvrDiag(Evr &evr) : evr_(evr) {
 }
 
 void EvrDiag::arrived(std::uint8_t code) {
-  if (!evr_.regs.get32(off::DiagCE)) return;
-  count(0);
-  if (code > 0 && code < COUNT) count(code);
+  const RegisterFile &r = evr_.regs;
+  const std::uint32_t counting = r.get32(off::DiagCE) & ~r.get32(off::DiagReset);
+  count(counting, 0);
+  if (code > 0 && code < COUNT) count(counting, code);
 }
 
-void EvrDiag::count(int k) {
-  RegisterFile &r = evr_.regs;
-  const std::uint32_t bit = 1u << k;
-  if ((r.get32(off::DiagCE) & bit) && !(r.get32(off::DiagReset) & bit))
-    r.set32(off::DiagCounter(k), r.get32(off::DiagCounter(k)) + 1);
+void EvrDiag::count(std::uint32_t counting, int k) {
+  if (counting & 1u << k)
+    evr_.regs.set32(off::DiagCounter(k), evr_.regs.get32(off::DiagCounter(k)) + 1);
 }
 
 }  // namespace zelt::sim

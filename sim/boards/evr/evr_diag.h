@@ -24,7 +24,7 @@ class EvrDiag {
   void arrived(std::uint8_t code);
 
  private:
-  void count(int k);
+  void count(std::uint32_t counting, int k);  // counting: the DiagCE bits not held at 0
   Evr &evr_;
 };
 

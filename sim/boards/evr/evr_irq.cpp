@@ -16,22 +16,23 @@ EvrIrq::EvrIrq(Evr &evr) : evr_(evr) {
   // enable; every other flag clears on a write of 1.
   constexpr std::uint32_t kBoards = EVR_IRQFLAG_EVENT | EVR_IRQFLAG_IRQEN;
   r.declare(off::IrqFlag, {.reset = EVR_IRQFLAG_VIO, .read_only = kBoards, .w1c = ~kBoards});
-  r.on_write(off::IrqFlag, [this](std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {
-    evr_.sys.interrupts_changed();
-    evr_.sys.vcd.irq(evr_);
-  });
+  r.on_write(off::IrqFlag,
+             [this](std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) { changed(); });
   r.on_write(
       off::IrqEnable, [this, &r](std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {
         r.put_bits(off::IrqFlag, EVR_IRQFLAG_IRQEN, r.get32(off::IrqEnable) & EVR_IRQENABLE_IRQEN);
-        evr_.sys.interrupts_changed();
-        evr_.sys.vcd.irq(evr_);
+        changed();
       });
+}
+
+void EvrIrq::changed() {
+  evr_.sys.interrupts_changed();
+  evr_.sys.vcd.irq(evr_);
 }
 
 void EvrIrq::set_flags(std::uint32_t flags) {
   evr_.regs.set32(off::IrqFlag, flags);
-  evr_.sys.interrupts_changed();
-  evr_.sys.vcd.irq(evr_);
+  changed();
 }
 
 void EvrIrq::raise(std::uint32_t bits) {

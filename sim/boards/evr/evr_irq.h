@@ -31,6 +31,7 @@ class EvrIrq {
   bool request() const;
 
  private:
+  void changed();  // the flags or enables changed: the request and its trace follow
   void set_flags(std::uint32_t flags);
   Evr &evr_;
 };
