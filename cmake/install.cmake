@@ -29,10 +29,7 @@ install(TARGETS zelt EXPORT zeltTargets
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 if(TARGET zelt-sim)
-  # A program links the simulator for the calls it interposes, which no code
-  # of the program names: keep it linked where the linker drops unused ones.
-  set_target_properties(zelt-sim PROPERTIES EXPORT_NAME sim
-    INTERFACE_LINK_OPTIONS -Wl,--no-as-needed)
+  set_target_properties(zelt-sim PROPERTIES EXPORT_NAME sim)
   zelt_absolute_headers(zelt-sim)
   install(TARGETS zelt-sim EXPORT zeltTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}

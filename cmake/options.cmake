@@ -1,4 +1,4 @@
-# What the build holds. The library needs only a C++17 compiler and libc;
+# What the build holds. The library needs only a C++20 compiler and libc;
 # every other part can be left out.
 #
 #   ZELT_BUILD_SIM       the simulated boards (x86-64 only; needs Zydis)

@@ -17,6 +17,12 @@
 
 namespace zelt::tools {
 
+// What the whole line asks for beside its commands.
+struct LineOptions {
+  bool verbose = false;
+  std::string vcd;  // a waveform of the simulated boards while the commands run
+};
+
 // Everything one command line owns while it is parsed.
 class Session {
  public:
@@ -25,8 +31,7 @@ class Session {
   std::deque<bool> flags;
   std::deque<std::vector<std::string>> lists;
   std::vector<Step> plan;
-  bool verbose = false;
-  std::string vcd;
+  LineOptions line;
 };
 
 bool parse_number(const std::string &text, std::uint32_t &value) {
@@ -208,23 +213,27 @@ static void add_wait(Command &root) {
 
 // The simulator beside the library this tool runs with: installed, both are
 // in one folder; in a build tree the simulator is in sim/ beside api/.
-static std::string simulator_library() {
-  const std::string name = "libzelt-sim.so";
-  std::string found = name;
-  void *lib = dlopen("libzelt.so.1", RTLD_LAZY | RTLD_NOLOAD);
-  link_map *map = nullptr;
-  if (lib && dlinfo(lib, RTLD_DI_LINKMAP, &map) == 0 && std::strchr(map->l_name, '/')) {
-    std::string dir(map->l_name, std::strrchr(map->l_name, '/') + 1);
-    for (const char *folder : {"", "../sim/"}) {
-      char real[PATH_MAX];
-      if (realpath((dir + folder).c_str(), real) &&
-          access((real + ("/" + name)).c_str(), F_OK) == 0) {
-        found = real + ("/" + name);
-        break;
+// Looked up once, though the help of every command of a chain names it.
+static const std::string &simulator_library() {
+  static const std::string found = [] {
+    const std::string name = "libzelt-sim.so";
+    std::string path = name;
+    void *lib = dlopen("libzelt.so.1", RTLD_LAZY | RTLD_NOLOAD);
+    link_map *map = nullptr;
+    if (lib && dlinfo(lib, RTLD_DI_LINKMAP, &map) == 0 && std::strchr(map->l_name, '/')) {
+      std::string dir(map->l_name, std::strrchr(map->l_name, '/') + 1);
+      for (const char *folder : {"", "../sim/"}) {
+        char real[PATH_MAX];
+        if (realpath((dir + folder).c_str(), real) &&
+            access((real + ("/" + name)).c_str(), F_OK) == 0) {
+          path = real + ("/" + name);
+          break;
+        }
       }
     }
-  }
-  if (lib) dlclose(lib);
+    if (lib) dlclose(lib);
+    return path;
+  }();
   return found;
 }
 
@@ -290,8 +299,7 @@ static const CLI::App *parsed_command(const CLI::App &app) {
 static UsageError extras_error(const CLI::App &app) {
   std::vector<std::string> extra = app.remaining(true);
   const CLI::App *at = parsed_command(app);
-  if (at->get_subcommands().empty() && !at->get_subcommands({}).empty() && !extra.empty() &&
-      extra[0].rfind("-", 0) != 0)
+  if (!at->get_subcommands({}).empty() && !extra.empty() && extra[0].rfind("-", 0) != 0)
     return UsageError(parsed_path(app) + "unknown command '" + shown(extra[0]) +
                       "', one of: " + command_names(at));
   // Named in command-line order (CLI11's own message reverses them).
@@ -301,12 +309,6 @@ static UsageError extras_error(const CLI::App &app) {
                     (extra.size() == 1 ? "unexpected argument:" : "unexpected arguments:") + list);
 }
 
-// What the whole line asks for beside its commands.
-struct LineOptions {
-  bool verbose = false;
-  std::string vcd;  // a waveform of the simulated boards while the commands run
-};
-
 // Parses one command of the chain; its step joins `plan`.
 static void parse_command(const Tool &tool, std::vector<std::string> args, std::string &device,
                           std::vector<Step> &plan, LineOptions &line) {
@@ -315,9 +317,9 @@ static void parse_command(const Tool &tool, std::vector<std::string> args, std::
   app.formatter(std::make_shared<ToolFormatter>(tool));
   app.add_option("DEVICE", device, "device node of the board")->required()->type_name("PATH");
   if (tool.debug)
-    app.add_flag("--verbose", session.verbose,
+    app.add_flag("--verbose", session.line.verbose,
                  "print the library's debug lines (the prescaler read back by pulse set)");
-  app.add_option("--vcd", session.vcd,
+  app.add_option("--vcd", session.line.vcd,
                  "record every signal of the simulated boards in FILE (a VCD waveform) while the "
                  "commands run; on the simulated boards only")
       ->type_name("FILE");
@@ -346,8 +348,8 @@ static void parse_command(const Tool &tool, std::vector<std::string> args, std::
     throw UsageError(parsed_path(app) + e.what());
   }
   for (Step &s : session.plan) plan.push_back(std::move(s));
-  line.verbose = line.verbose || session.verbose;
-  if (!session.vcd.empty()) line.vcd = session.vcd;
+  line.verbose = line.verbose || session.line.verbose;
+  if (!session.line.vcd.empty()) line.vcd = session.line.vcd;
 }
 
 // The waveform calls of the simulator, when it is in the process.

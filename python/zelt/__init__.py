@@ -14,17 +14,14 @@ the registers are in zelt.bits; zelt.sim drives the simulated boards.
 
 from __future__ import annotations
 
-import ctypes
-
-from . import bits
+from . import _api, _cdecl, bits
 from ._config import VERSION as __version__
 from ._library import lib
 from .evg import Generator
 from .evr import Receiver
 from .records import EvanEvent, FIFOEvent
 
-# erapiDebug: non-zero (initially 1) makes set_pulse_params report the
-# prescaler of pulse generators 0 to 2. Set with zelt.erapi_debug.value = 0.
-erapi_debug = ctypes.c_uint.in_dll(lib, "erapiDebug")
+# erapiDebug as erapi.h declares it; zelt.erapi_debug.value = 0 silences set_pulse_params.
+erapi_debug = _cdecl.ctype(_api.VARIABLES["erapiDebug"][0], {}).in_dll(lib, "erapiDebug")
 
 __all__ = ["EvanEvent", "FIFOEvent", "Generator", "Receiver", "bits", "erapi_debug"]

@@ -14,6 +14,7 @@
 #include "egapi.h"
 #include "erapi.h"
 #include "erbits.h"
+#include "printed.h"
 #include "timing_system.h"
 #include "zelt_sim.h"
 
@@ -110,9 +111,7 @@ class Road : public TimingSystem {
   }
 
   std::string pulse_line() {
-    testing::internal::CaptureStdout();
-    EvrDumpPulses(er, 1);
-    return testing::internal::GetCapturedStdout();
+    return printed([&] { EvrDumpPulses(er, 1); });
   }
 };
 

@@ -12,6 +12,7 @@
 
 #include "egapi.h"
 #include "erapi.h"
+#include "printed.h"
 #include "timing_system.h"
 #include "zelt_sim.h"
 
@@ -62,9 +63,7 @@ class Sequence : public TimingSystem {
   }
 
   std::string status(int ram) {
-    testing::internal::CaptureStdout();
-    EvgSeqRamStatus(eg, ram);
-    return testing::internal::GetCapturedStdout();
+    return printed([&] { EvgSeqRamStatus(eg, ram); });
   }
 };
 

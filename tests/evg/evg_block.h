@@ -7,11 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <string>
-#include <vector>
 
 #include "egapi.h"
 #include "printed.h"
@@ -19,7 +14,6 @@
 
 namespace evgt {
 
-constexpr std::size_t WINDOW = sizeof(ZeltEgRegs);
 constexpr std::size_t CONTROL = 0x0004, ACCONTROL = 0x0010, ACMAP = 0x0014, DBUSMAP = 0x0024,
                       CLOCKCONTROL = 0x0050, EVANCONTROL = 0x0060, EVANCODE = 0x0064,
                       EVANTIMEH = 0x0068, EVANTIMEL = 0x006C, FRACDIV = 0x0080;

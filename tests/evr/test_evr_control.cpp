@@ -1,7 +1,6 @@
 // Receiver control and status, and its dumps, on a register block in memory.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <sstream>
 #include <string>
 

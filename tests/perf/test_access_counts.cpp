@@ -4,7 +4,6 @@
 // operation to its count, and fails when an operation has no row.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <ostream>
 #include <regex>
@@ -15,6 +14,7 @@
 
 #include "egapi.h"
 #include "erapi.h"
+#include "printed.h"
 #include "zelt_sim.h"
 
 namespace sim = zelt::sim;
@@ -274,10 +274,7 @@ TEST_P(AccessCount, IsTheOperationsCount) {
   const Row &row = GetParam();
   if (row.prepare) row.prepare(b);
   sim::trace::clear();
-  testing::internal::CaptureStdout();  // dumps print; only their accesses count here
-  row.call(b);
-  std::fflush(stdout);
-  testing::internal::GetCapturedStdout();
+  printed([&] { row.call(b); });  // dumps print; only their accesses count here
   EXPECT_EQ(sim::trace::count(), row.accesses) << row.op;
 }
 

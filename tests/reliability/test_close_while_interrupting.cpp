@@ -10,7 +10,6 @@
 #include <signal.h>
 #include <sys/mman.h>
 
-#include "egbits.h"
 #include "erbits.h"
 #include "printed.h"
 #include "sim/sim_fixture.h"

@@ -29,9 +29,6 @@
 
 namespace {
 
-constexpr std::size_t EVG_WINDOW = 0x10000;
-constexpr std::size_t EVR_WINDOW = 0x8000;
-
 // One mapping of /proc/self/maps.
 struct Mapping {
   std::uintptr_t start, end;
@@ -77,7 +74,7 @@ struct Node {
   std::string path;
   bool generator;
   std::uint32_t first, last;
-  std::size_t window() const { return generator ? EVG_WINDOW : EVR_WINDOW; }
+  std::size_t window() const { return generator ? EVG_WINDOW_SIZE : EVR_WINDOW_SIZE; }
 };
 
 class Nodes : public testing::Test {

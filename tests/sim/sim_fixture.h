@@ -19,9 +19,15 @@ namespace sim = zelt::sim;
 class Boards : public ::testing::Test {
  protected:
   void SetUp() override { open_all(1); }
-  void TearDown() override {
+  void TearDown() override { close_all(); }
+
+  // Closes every board, so that open_all() can open a system anew.
+  void close_all() {
     for (int fd : evr_fds) EvrClose(fd);
+    evr_fds.clear();
+    ers.clear();
     if (evg_fd >= 0) EvgClose(evg_fd);
+    evg_fd = -1;
   }
 
   void open_all(int receivers) {

@@ -155,9 +155,7 @@ TEST_F(Generator, EvanRecordsWhatTheGeneratorSends) {
 }
 
 TEST_F(Generator, DataBufferReachesEveryReceiverInReception) {
-  TearDown();
-  evr_fds.clear();
-  ers.clear();
+  close_all();
   open_all(2);
   std::vector<char> data(2048);
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 + 1);

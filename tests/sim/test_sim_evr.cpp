@@ -119,9 +119,7 @@ TEST_F(Receiver, GeneratorEventActsThroughTheMappingRam) {
 }
 
 TEST_F(Receiver, EveryReceiverGetsEveryEvent) {
-  TearDown();
-  evr_fds.clear();
-  ers.clear();
+  close_all();
   open_all(3);
   EvgEnable(eg, 1);
   EvgSWEventEnable(eg, 1);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/access/patch.h"
+#include "printed.h"
 #include "sim_fixture.h"
 
 // The instruction forms, each alone in a function with padding after it:
@@ -228,18 +229,16 @@ class Patch : public simt::Boards {
     EvgSendDBuf(eg, buf, sizeof buf);
     sim::advance(100000);
     out.push_back(std::to_string(EvrGetDBuf(er, buf, sizeof buf)));
-    testing::internal::CaptureStdout();
-    EvrDumpStatus(er);
-    EvrDumpMapRam(er, 0);
-    out.push_back(testing::internal::GetCapturedStdout());
+    out.push_back(printed([&] {
+      EvrDumpStatus(er);
+      EvrDumpMapRam(er, 0);
+    }));
     for (const char *board : {"evg0", "evr0"})
       for (const std::string &l : lines(board)) out.push_back(l);
     return out;
   }
   void fresh_boards() {
-    TearDown();
-    evr_fds.clear();
-    ers.clear();
+    close_all();
     open_all(1);
   }
   volatile std::uint8_t *p = nullptr;

@@ -18,6 +18,7 @@
 
 #include "erbits.h"
 #include "fault_on_purpose.h"
+#include "printed.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -96,9 +97,7 @@ TEST_F(Signals, SigioHandlerDrainsTheFifoWhileTheMainThreadHammersTheBoard) {
   EvrSetFIFOEvent(er, 0, 0x7D, 1);
   EvrEnableFIFO(er, 1);
   EvrIrqEnable(er, static_cast<int>(EVR_IRQENABLE_IRQEN | EVR_IRQENABLE_EVENT));
-  testing::internal::CaptureStdout();
-  EvrIrqAssignHandler(er, board_fd, drain);
-  testing::internal::GetCapturedStdout();
+  printed([&] { EvrIrqAssignHandler(er, board_fd, drain); });
   // Events arrive from another thread, one at a time, each once the
   // handler has taken the one before; its SIGIO reaches the main thread.
   std::thread source([] {

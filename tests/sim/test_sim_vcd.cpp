@@ -244,9 +244,7 @@ TEST_F(Waveform, PokedRegistersShowOnTheirSignals) {
 
 // From no receiver to the most, each board in a scope of its own.
 TEST_F(Waveform, EverySystemSizeHasItsScopes) {
-  TearDown();
-  evr_fds.clear();
-  ers.clear();
+  close_all();
   for (const int receivers : {0, 64}) {
     sim::reset(receivers);
     record();

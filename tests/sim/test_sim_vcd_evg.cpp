@@ -2,7 +2,6 @@
 // RAMs' runs, the MXC counters while they are mapped, the DBus bits from
 // each source and the AC input.
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "egbits.h"

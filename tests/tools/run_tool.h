@@ -52,7 +52,7 @@ inline std::string slurp(const std::string &path) {
 
 // Runs `tool` with `args`; `env` entries ("NAME=value") are added to this
 // process's environment. Standard input comes from `in`; standard output
-// goes to `out` if given (Result::out stays empty then).
+// goes to the file `to` if given (Result::out stays empty then).
 inline Result run(const std::string &tool, const std::vector<std::string> &args,
                   const std::vector<std::string> &env = {}, const std::string &in = "/dev/null",
                   const std::string &to = "") {

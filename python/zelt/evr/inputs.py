@@ -5,12 +5,12 @@ from __future__ import annotations
 from collections.abc import Callable
 
 from .. import bits
-from .._args import flag, index, optional
+from .._args import Bound, flag, index, optional
 from .._board import Board, refused
 from .._library import lib
 
 _TTLIN = index("ttlin", bits.EVR_FPIN_COUNT)
-_DBUS = index("dbus", bits.EVR_CODE_LAST + 1)  # a byte of back DBus bits
+_DBUS = Bound("dbus", 0, bits.EVR_FPINMAP_BACKDBUS >> bits.EVR_FPINMAP_BACKDBUS_SHIFT)
 _IDX = index("idx", bits.EVR_DIAG_COUNT)
 _DLYMOD = index("dlymod", bits.EVR_DELAY_MODULES)
 

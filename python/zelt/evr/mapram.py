@@ -10,7 +10,7 @@ from .._board import Board
 from .._library import lib
 
 _RAM = index("ram", bits.EVR_MAPRAM_COUNT)
-_CODE = Bound("code", 1, bits.EVR_MAPRAM_CODES - 1)  # code 0 is no event
+_CODE = Bound("code", 1, bits.EVR_CODE_LAST)  # code 0 is no event
 
 
 class MapRam(Board):
