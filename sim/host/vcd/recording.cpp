@@ -1,7 +1,6 @@
 #include "host/vcd/recording.h"
 
 #include <pthread.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -10,6 +9,7 @@
 #include "host/lock.h"
 #include "host/systems.h"
 #include "host/vcd/file.h"
+#include "host/wallclock.h"
 
 namespace zelt::sim::vcd {
 
@@ -17,11 +17,7 @@ namespace {
 
 // Tells this recording's file apart from every other's, in any process.
 std::uint64_t unique_id() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  const std::uint64_t ns =
-      static_cast<std::uint64_t>(ts.tv_sec) * 1000000000u + static_cast<std::uint64_t>(ts.tv_nsec);
-  return ns << 16 ^ static_cast<std::uint64_t>(self_pid());
+  return wallclock::monotonic_ns() << 16 ^ static_cast<std::uint64_t>(self_pid());
 }
 
 std::string absolute(const std::string &path) {
