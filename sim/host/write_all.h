@@ -1,5 +1,6 @@
-// Writing the simulator's files: a whole buffer written to a file
-// descriptor, and a file that cannot be written said on standard error.
+// Writing the simulator's files: a file's path made absolute, a whole
+// buffer written to a file descriptor, and a file that cannot be written
+// said on standard error.
 #ifndef ZELT_SIM_WRITE_ALL_H
 #define ZELT_SIM_WRITE_ALL_H
 
@@ -10,8 +11,18 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace zelt::sim {
+
+// path from this process's working directory, for a file that processes in
+// other working directories write too; as given when it is absolute already
+// (or the working directory is unknown).
+inline std::string absolute(const std::string &path) {
+  if (path.empty() || path[0] == '/') return path;
+  char cwd[PATH_MAX];
+  return getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" + path : path;
+}
 
 // False when it cannot (errno tells why).
 inline bool write_all(int fd, const char *p, std::size_t n) {

@@ -110,7 +110,9 @@ bool Server::open(std::string &why) {
   wallclock::stop();
   if (!opts_.trace.empty()) {
     SystemTrace &t = sys_->header().trace;
-    std::snprintf(t.path, sizeof t.path, "%s", opts_.trace.c_str());
+    // Whichever process finds the queue full writes it out: every one to
+    // the same file, wherever it runs.
+    std::snprintf(t.path, sizeof t.path, "%s", absolute(opts_.trace).c_str());
     const int fd = real::open(t.path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
       why = opts_.trace + ": " + std::strerror(errno);
