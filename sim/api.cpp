@@ -4,7 +4,6 @@
 #pragma GCC visibility pop
 
 #include <cstdlib>
-#include <memory>
 #include <stdexcept>
 
 #include "boards/evg/evg_model.h"
@@ -12,7 +11,6 @@
 #include "boards/system.h"
 #include "host/driver.h"
 #include "host/lock.h"
-#include "host/region.h"
 #include "host/shared/client.h"
 #include "host/shared/server.h"
 #include "host/systems.h"
@@ -26,10 +24,9 @@ namespace {
 
 // A private system whose time moves only with advance().
 System *manual_system(int receivers) {
-  Region *r = Region::create(System::boards_bytes(receivers), static_cast<std::uint32_t>(receivers),
-                             PRIVATE_SYSTEM, false);
-  if (!r) throw std::runtime_error("zelt::sim: no memory for a system");
-  return new System(std::unique_ptr<Region>(r), true);
+  System *s = System::create(receivers, PRIVATE_SYSTEM, false);
+  if (!s) throw std::runtime_error("zelt::sim: no memory for a system");
+  return s;
 }
 
 // The system the API works on; a program that has not called reset() yet
@@ -66,7 +63,7 @@ void reset(int receivers) {
   wallclock::stop();
   replace_system(manual_system(receivers));
   ModelLock lock;
-  if (const char *path = std::getenv("ZELT_SIM_TRACE"); path && *path) tracing::open_file(path);
+  tracing::open_file_from_env();
   tracing::clear();
   tracing::set_memory(true);
 }
@@ -257,20 +254,16 @@ std::string asked(const std::string &name, const std::string &line) {
   if (!shared::request(name, line, reply)) fail(reply);
   return reply;
 }
-
-ServerOptions server_options(const Options &o) {
-  return {o.receivers, o.manual_time, o.trace, o.vcd};
-}
 }  // namespace
 
 void start(const std::string &name, const Options &options) {
   std::string why;
-  if (!shared::start_server(name, server_options(options), why)) fail(why);
+  if (!shared::start_server(name, options, why)) fail(why);
 }
 
 void run(const std::string &name, const Options &options) {
   std::string why;
-  if (!shared::serve(name, server_options(options), -1, why)) fail(why);
+  if (!shared::serve(name, options, -1, why)) fail(why);
 }
 
 bool running(const std::string &name) {

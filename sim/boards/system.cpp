@@ -1,24 +1,16 @@
 #include "boards/system.h"
 
-#include <time.h>
-
 #include <cstdlib>
 
 #include "boards/evg/evg_model.h"
 #include "boards/evr/evr_model.h"
 #include "host/vcd/recording.h"
+#include "host/wallclock.h"
 #include "zelt_sim.h"
 
 namespace zelt::sim {
 
 namespace {
-
-std::uint64_t monotonic_ns() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000u +
-         static_cast<std::uint64_t>(ts.tv_nsec);
-}
 
 // The boards' part of a region: the generator, the receivers, then the
 // clock's heap with a place for every timer.
@@ -57,6 +49,12 @@ System::System(std::unique_ptr<Region> region, bool fresh)
   for (auto &b : boards_) b->power_on();
 }
 
+System *System::create(int receivers, const char *name, bool shared) {
+  Region *r =
+      Region::create(boards_bytes(receivers), static_cast<std::uint32_t>(receivers), name, shared);
+  return r ? new System(std::unique_ptr<Region>(r), true) : nullptr;
+}
+
 // A private system's waveform ends with it; a shared one's ends with its server.
 System::~System() {
   if (!shared()) vcd::stop(*this);
@@ -82,7 +80,7 @@ void System::distribute_dbuf(const std::uint8_t *data, std::size_t size) {
 
 void System::start_wall_clock() {
   // Board time now, as the wall clock's time since board time 0; never 0.
-  header().wall_start_ns = monotonic_ns() - now() * (1000000000u / TICKS_PER_SECOND) - 1;
+  header().wall_start_ns = wallclock::monotonic_ns() - now() * (1000000000u / TICKS_PER_SECOND) - 1;
 }
 
 // One catch-up runs at most kMaxCatchUp ticks of board time. When the boards
@@ -94,7 +92,7 @@ void System::catch_up() {
   constexpr std::uint64_t kNsPerTick = 1000000000u / TICKS_PER_SECOND;  // 8 ns at 125 MHz
   constexpr std::uint64_t kMaxCatchUp = TICKS_PER_SECOND / 1000;        // 1 ms
   std::uint64_t &start = header().wall_start_ns;
-  const std::uint64_t wall = (monotonic_ns() - start) / kNsPerTick;
+  const std::uint64_t wall = (wallclock::monotonic_ns() - start) / kNsPerTick;
   const std::uint64_t limit = now() + kMaxCatchUp;
   if (wall > limit) start += (wall - limit) * kNsPerTick;
   clock.run_until(wall > limit ? limit : wall);

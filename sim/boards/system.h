@@ -35,6 +35,9 @@ class System {
   // Over a region laid out for its receivers (boards_bytes); fresh: a new
   // system, every board at its power-on state and time 0.
   System(std::unique_ptr<Region> region, bool fresh);
+  // A fresh system over a new region (Region::create); null with errno
+  // when the region cannot be made.
+  static System *create(int receivers, const char *name, bool shared);
   ~System();
 
   Region &region() const { return *region_; }

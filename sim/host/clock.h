@@ -43,9 +43,6 @@ class Timer {
   Timer(const Timer &) = delete;
   Timer &operator=(const Timer &) = delete;
 
-  bool armed() const { return state_.place != 0; }
-  std::uint64_t due() const { return state_.due; }
-
  private:
   friend class Clock;
   TimerState &state_;

@@ -1,7 +1,6 @@
 #include "host/driver.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -9,7 +8,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -71,11 +69,11 @@ DescriptorEntry *free_entry(System &sys) {
   return t.used < MAX_DESCRIPTORS ? &t.entries[t.used++] : nullptr;
 }
 
-int open_node(int board, const char *path, int flags) {
+int open_node(int board, int flags) {
   System *chosen = system_for_open();
   if (!chosen) return -1;  // the system named does not run (errno set, said why)
   ModelLock lock;
-  System &sys = *current_system();
+  System &sys = *chosen;
   if (sys.removed()) {
     errno = ENODEV;  // the system was stopped: its boards are gone
     return -1;
@@ -100,18 +98,17 @@ int open_node(int board, const char *path, int flags) {
   if (fd < 0) return -1;
   *d = {self_pid(), fd, board, flags & kSettable & ~O_ASYNC, 0, 1, 0, 0};
   n_open.fetch_add(1);
-  (void)path;
   return fd;
 }
 
 int open_path(const char *path, int flags, mode_t mode) {
   const int board = board_of(path);
-  return board == -2 ? real::open(path, flags, mode) : open_node(board, path, flags);
+  return board == -2 ? real::open(path, flags, mode) : open_node(board, flags);
 }
 
 int openat_path(int dirfd, const char *path, int flags, mode_t mode) {
   const int board = board_of(path);
-  return board == -2 ? real::openat(dirfd, path, flags, mode) : open_node(board, path, flags);
+  return board == -2 ? real::openat(dirfd, path, flags, mode) : open_node(board, flags);
 }
 
 mode_t mode_arg(int flags, va_list ap) {
@@ -162,6 +159,14 @@ int control(int fd, int cmd, void *arg) {
 
 bool alive(pid_t pid) { return kill(pid, 0) == 0 || errno != ESRCH; }
 
+// Frees the descriptors of process pid, and whatever they armed.
+void release(System &sys, pid_t pid) {
+  DescriptorTable &t = table(sys);
+  for (std::uint32_t i = 0; i < t.used; ++i)
+    if (t.entries[i].pid == pid) t.entries[i] = {};
+  sys.interrupts_changed();
+}
+
 }  // namespace
 
 void deliver_interrupts(System &sys) {
@@ -183,13 +188,6 @@ void forget() { n_open.store(0); }
 int acks(int fd) {
   const DescriptorEntry *d = find_board_fd(fd);
   return d ? d->acks : -1;
-}
-
-void release(System &sys, pid_t pid) {
-  DescriptorTable &t = table(sys);
-  for (std::uint32_t i = 0; i < t.used; ++i)
-    if (t.entries[i].pid == pid) t.entries[i] = {};
-  sys.interrupts_changed();
 }
 
 void release_dead(System &sys) {

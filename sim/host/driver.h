@@ -7,8 +7,6 @@
 #ifndef ZELT_SIM_DRIVER_H
 #define ZELT_SIM_DRIVER_H
 
-#include <sys/types.h>
-
 #include <string>
 
 namespace zelt::sim {
@@ -30,10 +28,8 @@ void deliver_interrupts(System &sys);
 // -1 if fd is none.
 int acks(int fd);
 
-// Frees the descriptors of processes that are gone (or of pid alone), and
-// whatever they armed.
+// Frees the descriptors of processes that are gone, and whatever they armed.
 void release_dead(System &sys);
-void release(System &sys, pid_t pid);
 
 // This process's descriptors belonged to a system it has left.
 void forget();

@@ -4,6 +4,7 @@
 
 #include "boards/system.h"
 #include "host/driver.h"
+#include "host/signals/signals_blocked.h"
 #include "host/systems.h"
 
 namespace zelt::sim {
@@ -28,9 +29,7 @@ pthread_mutex_t *mutex_of(System *s) {
 thread_local sigset_t fork_saved;
 
 void before_fork() {
-  sigset_t all;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, &fork_saved);
+  block_all_signals(fork_saved);
   pthread_mutex_lock(&private_mutex);
   if (System *s = current_system(); s && s->shared()) pthread_mutex_lock(&s->header().lock);
 }

@@ -75,7 +75,7 @@ Region *Region::attach(int fd, int link, const char **why) {
   if (m != MAP_FAILED &&
       (std::memcmp(h->magic, kMagic, sizeof kMagic) != 0 || h->layout != REGION_LAYOUT ||
        h->size != size || h->boards + kBoards != size)) {
-    *why = "the system runs another build of the simulator; stop it and start it again";
+    *why = ANOTHER_BUILD;
     real::munmap(m, size);
     m = MAP_FAILED;
   }

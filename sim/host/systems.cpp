@@ -5,14 +5,10 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 
 #include "boards/system.h"
 #include "host/driver.h"
-#include "host/region.h"
 #include "host/shared/client.h"
 #include "host/trace.h"
 #include "host/vcd/recording.h"
@@ -48,10 +44,8 @@ int receivers_from_env() {
 // A system of this process alone, running with the wall clock.
 System *make_private() {
   const int receivers = receivers_from_env();
-  Region *r = Region::create(System::boards_bytes(receivers), static_cast<std::uint32_t>(receivers),
-                             PRIVATE_SYSTEM, false);
-  if (!r) return nullptr;
-  auto *s = new System(std::unique_ptr<Region>(r), true);
+  System *s = System::create(receivers, PRIVATE_SYSTEM, false);
+  if (!s) return nullptr;
   std::string why;
   if (const char *path = std::getenv("ZELT_SIM_VCD"); path && *path && !vcd::start(*s, path, why))
     say("cannot record the waveform: " + why);
@@ -82,7 +76,7 @@ System *system_for_open() {
   if (!s) {
     const char *env = std::getenv("ZELT_SIM_SYSTEM");
     const std::string name = chosen_system();
-    if (const char *path = std::getenv("ZELT_SIM_TRACE"); path && *path) tracing::open_file(path);
+    tracing::open_file_from_env();
     // Nobody reads the trace from memory in a program that did not ask for
     // the simulation API; do not let it grow.
     tracing::set_memory(false);

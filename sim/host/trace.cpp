@@ -5,8 +5,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "boards/system.h"
@@ -37,14 +37,7 @@ int file_fd = -1;
 char file_buf[1 << 16];
 std::size_t file_used = 0;
 
-// Once per process and file kind: a trace that is lost is said, not hidden.
-void warn(const char *what, const char *path, int err) {
-  char msg[512];
-  const int n = std::snprintf(msg, sizeof msg, "zelt-sim: cannot write the %s to %s: %s\n", what,
-                              path, std::strerror(err));
-  if (n > 0) (void)!::write(STDERR_FILENO, msg, std::min<std::size_t>(n, sizeof msg - 1));
-}
-
+// A trace that is lost is said once per process and file kind, not hidden.
 char file_path[4096];
 bool file_broken = false;
 
@@ -152,13 +145,17 @@ void open_file(const char *path) {
   std::snprintf(file_path, sizeof file_path, "%s", path);
   if (file_fd < 0) {
     file_broken = true;
-    warn("trace", path, errno);
+    warn_unwritable("trace", path, errno);
   }
+}
+
+void open_file_from_env() {
+  if (const char *path = std::getenv("ZELT_SIM_TRACE"); path && *path) open_file(path);
 }
 
 void flush() {
   if (file_fd >= 0 && file_used > 0 && !write_all(file_fd, file_buf, file_used)) {
-    warn("trace", file_path, errno);
+    warn_unwritable("trace", file_path, errno);
     real::close(file_fd);
     file_fd = -1;
     file_broken = true;
@@ -174,7 +171,7 @@ void drain(SystemTrace &t) {
     fd = real::open(t.path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) {
       broken = true;
-      warn("system trace", t.path, errno);
+      warn_unwritable("system trace", t.path, errno);
     }
   }
   char buf[1 << 14];

@@ -30,6 +30,8 @@ void set_memory(bool on);  // keep accesses in memory (on by default)
 // The trace file: opened once, lines buffered, flushed by flush(). A file
 // that cannot be written is said once on standard error.
 void open_file(const char *path);
+// The one ZELT_SIM_TRACE names, if it names one.
+void open_file_from_env();
 void flush();
 
 // The system-wide trace of a shared system: written out to its file.

@@ -4,9 +4,21 @@
 #ifndef ZELT_SIM_WALLCLOCK_H
 #define ZELT_SIM_WALLCLOCK_H
 
+#include <time.h>
+
+#include <cstdint>
+
 namespace zelt::sim::wallclock {
 
 constexpr int PERIOD_US = 1000;  // how often scheduled actions are looked at
+
+// The host's monotonic clock, in nanoseconds.
+inline std::uint64_t monotonic_ns() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000u +
+         static_cast<std::uint64_t>(ts.tv_nsec);
+}
 
 void start();  // with the model lock held; once per running clock
 void stop();   // without the model lock; waits until the thread is gone

@@ -173,9 +173,8 @@ int run(const Line &l) {
     shared::stop(l.name);
     std::printf("zelt-sim: system '%s' stopped\n", l.name.c_str());
   } else {
-    const unsigned long long ticks = std::strtoull(l.arg.c_str(), nullptr, 0);
-    number("TICKS", l.arg, 0, 0x7FFFFFFFFFFFFFFFL);
-    shared::advance(l.name, ticks);
+    const long ticks = number("TICKS", l.arg, 0, 0x7FFFFFFFFFFFFFFFL);
+    shared::advance(l.name, static_cast<std::uint64_t>(ticks));
   }
   return 0;
 }

@@ -1,12 +1,18 @@
 // A shared virtual timing system: programs that are separate processes,
 // each with the simulator preloaded, on the boards one server runs.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "erbits.h"
+#include "host/system_trace.h"
 #include "zelt_sim.h"
 
 extern char **environ;
@@ -116,6 +124,13 @@ int run(const std::string &system, const std::vector<std::string> &args) {
   return Program(system, args).finish();
 }
 
+// Where this user's shared systems keep their sockets.
+std::string systems_folder() {
+  const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+  return runtime && runtime[0] == '/' ? std::string(runtime) + "/zelt-sim"
+                                      : "/tmp/zelt-sim-" + std::to_string(geteuid());
+}
+
 std::string output(const std::string &system, const std::vector<std::string> &args) {
   Program p(system, args);
   const std::string s = p.line();
@@ -187,10 +202,7 @@ TEST_F(SharedSystem, TwoSystemsSideBySideShareNothing) {
 
 TEST_F(SharedSystem, OnlyItsUserReachesIt) {
   start();
-  const char *runtime = std::getenv("XDG_RUNTIME_DIR");
-  const std::string folder = runtime && runtime[0] == '/'
-                                 ? std::string(runtime) + "/zelt-sim"
-                                 : "/tmp/zelt-sim-" + std::to_string(geteuid());
+  const std::string folder = systems_folder();
   struct stat st;
   ASSERT_EQ(lstat(folder.c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -228,6 +240,72 @@ TEST_F(SharedSystem, ItsTraceHoldsEveryClientsAccessesWithTheirPid) {
                                              id + " evr0 W 32 0x0004 0x80000000",
                                              id + " evr0 R 32 0x0004 0x80000000"}));
   std::remove(trace.c_str());
+}
+
+// A trace named from the folder the system was started in: a client in
+// another folder whose queue of the trace fills writes it out to that same
+// file, not to one of its own.
+TEST_F(SharedSystem, ARelativeTraceIsOneFileWhereverItsClientsRun) {
+  const std::string base = testing::TempDir() + "shared-trace-" + std::to_string(getpid());
+  const std::string started = base + "-started", elsewhere = base + "-elsewhere";
+  ASSERT_EQ(mkdir(started.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+  char home[PATH_MAX];
+  ASSERT_NE(getcwd(home, sizeof home), nullptr);
+  ASSERT_EQ(chdir(started.c_str()), 0);
+  shared::Options o = options(1, true);
+  o.trace = "trace";
+  const std::string sys = start(o);
+  // This process is the client, elsewhere.
+  ASSERT_EQ(chdir(elsewhere.c_str()), 0);
+  shared::attach(sys);
+  const int fd = ::open("/dev/zelt-sim/evr0", O_RDWR);
+  ASSERT_GE(fd, 0);
+  void *window = ::mmap(nullptr, EVR_WINDOW_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  ASSERT_NE(window, MAP_FAILED);
+  const auto *regs = static_cast<volatile std::uint32_t *>(window);
+  // The server writes the queue out too, every 100 ms. A request line that
+  // comes a byte at a time holds it reading; until it has taken the
+  // connection, it writes the queue out once more at most. Of three queues'
+  // worth of reads, this process then writes out one queue itself at least.
+  const std::string socket_path = systems_folder() + "/" + sys + ".sock";
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  ASSERT_LT(socket_path.size(), sizeof addr.sun_path);
+  std::memcpy(addr.sun_path, socket_path.c_str(), socket_path.size() + 1);
+  const int held = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_EQ(connect(held, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+  const std::size_t reads = 3 * zelt::sim::SYSTEM_TRACE_RECORDS;
+  std::uint32_t seen = 0;
+  for (std::size_t i = 0; i < reads; ++i) {
+    if (i % 1024 == 0) {
+      ASSERT_EQ(write(held, "x", 1), 1);
+    }
+    seen |= regs[1];
+  }
+  EXPECT_EQ(seen, 0u);
+  ASSERT_EQ(write(held, "\n", 1), 1);
+  std::string reply;
+  char buf[64];
+  for (ssize_t n; (n = read(held, buf, sizeof buf)) > 0;) reply.append(buf, n);
+  EXPECT_EQ(reply, "error: unknown request\n");  // it was held to the end
+  close(held);
+  ::munmap(window, EVR_WINDOW_SIZE);
+  ::close(fd);
+  shared::stop(sys);
+  zelt::sim::reset();  // boards of its own again
+  ASSERT_EQ(chdir(home), 0);
+  const std::string line = std::to_string(getpid()) + " evr0 R 32 0x0004 0x00000000";
+  std::ifstream in(started + "/trace");
+  std::size_t same = 0, other = 0;
+  for (std::string l; std::getline(in, l);) ++(l == line ? same : other);
+  EXPECT_EQ(same, reads);
+  EXPECT_EQ(other, 0u);
+  EXPECT_NE(access((elsewhere + "/trace").c_str(), F_OK), 0);
+  std::remove((started + "/trace").c_str());
+  std::remove((elsewhere + "/trace").c_str());
+  rmdir(started.c_str());
+  rmdir(elsewhere.c_str());
 }
 
 }  // namespace

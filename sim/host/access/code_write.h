@@ -13,6 +13,11 @@
 
 namespace zelt::sim::code_write {
 
+constexpr std::uint8_t kInt3 = 0xCC;
+
+// A jmp at `at` to `to` in out: rel8 (2 bytes) or rel32 (5 bytes).
+void encode_jump(std::uint8_t *out, std::uintptr_t at, std::uintptr_t to, bool rel8);
+
 // Registers the process for core synchronisation; false if refused.
 bool prepare();
 // Bytes that no thread runs yet (padding, a new stub); the pages get prot

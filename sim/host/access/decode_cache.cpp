@@ -1,10 +1,10 @@
 #include "host/access/decode_cache.h"
 
 #include <pthread.h>
+#include <signal.h>
 
 #include <cstring>
 #include <mutex>
-#include <optional>
 
 #include "host/signals/signals_blocked.h"
 
@@ -23,16 +23,17 @@ Entry cache[kSlots];
 
 // Taken in the SIGSEGV handler (every signal blocked) and by clear(), which
 // blocks them. Held across a fork, so that the child does not start with it
-// taken.
+// taken; the forking thread's signals are blocked meanwhile, its mask kept
+// apart from that of any other thread forking at the same time.
 std::mutex cache_mutex;
-std::optional<SignalsBlocked> fork_blocked;
+thread_local sigset_t fork_saved;
 void before_fork() {
-  fork_blocked.emplace();
+  block_all_signals(fork_saved);
   cache_mutex.lock();
 }
 void after_fork() {
   cache_mutex.unlock();
-  fork_blocked.reset();
+  pthread_sigmask(SIG_SETMASK, &fork_saved, nullptr);
 }
 [[maybe_unused]] const int fork_handlers = pthread_atfork(before_fork, after_fork, after_fork);
 

@@ -21,8 +21,6 @@ namespace zelt::sim::patch {
 
 namespace {
 
-constexpr std::uint8_t kJmp32 = 0xE9, kJmp8 = 0xEB, kInt3 = 0xCC;
-
 // A site the trap handler has seen. Found without a lock (the SIGTRAP
 // handler): key and stub are published last.
 struct Site {
@@ -83,14 +81,6 @@ bool holds(const Site &s, const std::uint8_t *bytes) {
   return std::memcmp(reinterpret_cast<const void *>(s.target.rip), bytes, s.target.op.length) == 0;
 }
 
-// A jmp at `at` to `to`: rel8 (2 bytes) or rel32 (5 bytes).
-void encode_jump(std::uint8_t *out, std::uintptr_t at, std::uintptr_t to, bool rel8) {
-  const std::uintptr_t next = at + (rel8 ? 2 : 5);
-  const auto rel = static_cast<std::int32_t>(static_cast<std::intptr_t>(to - next));
-  out[0] = rel8 ? kJmp8 : kJmp32;
-  std::memcpy(out + 1, &rel, rel8 ? 1 : 4);
-}
-
 // Decides the site's patch: its stub, its hop, its new bytes. False when
 // there is no safe one.
 bool plan(Site &s) {
@@ -103,19 +93,19 @@ bool plan(Site &s) {
   const std::uintptr_t stub = stubs::create(rip, len, &s.target, body);
   if (!stub) return false;
   const std::uintptr_t entry = stub + stubs::kEntry;
-  std::memset(s.patched, kInt3, len);
+  std::memset(s.patched, code_write::kInt3, len);
   if (hop.at) {
     std::uint8_t run[padding::kMaxRun];  // the jump to the stub, the rest of the run int3
     const std::size_t n = hop.run_end - hop.at;
-    std::memset(run, kInt3, n);
-    encode_jump(run, hop.at, entry, false);
+    std::memset(run, code_write::kInt3, n);
+    code_write::encode_jump(run, hop.at, entry, false);
     if (!code_write::write_unreached(hop.at, run, n, s.seg.prot)) {
       stubs::release(stub);
       return false;
     }
-    encode_jump(s.patched, rip, hop.at, true);
+    code_write::encode_jump(s.patched, rip, hop.at, true);
   } else {
-    encode_jump(s.patched, rip, entry, false);
+    code_write::encode_jump(s.patched, rip, entry, false);
   }
   s.stub.store(stub, std::memory_order_release);
   return true;

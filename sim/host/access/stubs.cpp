@@ -73,12 +73,10 @@ void put(std::uint8_t *&p, const std::uint8_t *bytes, std::size_t n) {
   p += n;
 }
 
+// A rel32 jmp to `to` at p, in the bytes of the stub at `cell`.
 void put_jump(std::uint8_t *&p, std::uintptr_t cell, std::uint8_t *cell_bytes, std::uintptr_t to) {
-  const std::uintptr_t from = cell + static_cast<std::uintptr_t>(p - cell_bytes) + 5;
-  const auto rel = static_cast<std::int32_t>(static_cast<std::intptr_t>(to - from));
-  *p++ = 0xE9;
-  std::memcpy(p, &rel, 4);
-  p += 4;
+  code_write::encode_jump(p, cell + static_cast<std::uintptr_t>(p - cell_bytes), to, false);
+  p += 5;
 }
 
 }  // namespace
@@ -89,7 +87,7 @@ std::uintptr_t create(std::uintptr_t rip, std::size_t len, const void *target,
   if (!c) return 0;
   const std::uintptr_t cell = c->base + c->used * kCell, next = rip + len;
   std::uint8_t bytes[kCell];
-  std::memset(bytes, 0xCC, sizeof bytes);
+  std::memset(bytes, code_write::kInt3, sizeof bytes);
   std::memcpy(bytes, &target, 8);
   std::memcpy(bytes + 8, &body, 8);
   std::uint8_t *p = bytes + kEntry;

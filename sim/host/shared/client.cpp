@@ -28,7 +28,7 @@ System *attach_system(const std::string &name, std::string &why) {
   if (r && r->header().boards != System::boards_bytes(static_cast<int>(r->header().receivers))) {
     delete r;
     r = nullptr;
-    bad = "the system runs another build of the simulator; stop it and start it again";
+    bad = ANOTHER_BUILD;
   }
   if (!r) {
     why = "the simulated system '" + name + "': " + bad;

@@ -12,6 +12,18 @@
 
 namespace zelt::sim::shared {
 
+bool socket_address(const std::string &path, sockaddr_un &addr, std::string &why) {
+  addr = {};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) {
+    why = path + ": path too long for a socket";
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  return true;
+}
+
 int connect_to(const std::string &name, std::string &why) {
   if (!valid_name(name)) {
     why = "'" + name.substr(0, NAME_MAX_LEN) +
@@ -21,15 +33,8 @@ int connect_to(const std::string &name, std::string &why) {
   }
   const std::string dir = folder(why);
   if (dir.empty()) return -1;
-  const std::string path = socket_path(dir, name);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (path.size() >= sizeof addr.sun_path) {
-    why = path + ": path too long for a socket";
-    errno = ENAMETOOLONG;
-    return -1;
-  }
-  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  sockaddr_un addr;
+  if (!socket_address(socket_path(dir, name), addr, why)) return -1;
   const int sock = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (sock < 0) {
     why = std::string("socket: ") + std::strerror(errno);

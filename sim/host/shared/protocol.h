@@ -5,9 +5,15 @@
 #ifndef ZELT_SIM_SHARED_PROTOCOL_H
 #define ZELT_SIM_SHARED_PROTOCOL_H
 
+#include <sys/un.h>
+
 #include <string>
 
 namespace zelt::sim::shared {
+
+// The address of the socket at path; false with why (and errno
+// ENAMETOOLONG) when the path does not fit in one.
+bool socket_address(const std::string &path, sockaddr_un &addr, std::string &why);
 
 // A connection to the server of system `name`; -1 with why (and errno
 // ENOENT when the system does not run).

@@ -5,10 +5,8 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "boards/evg/evg_model.h"
@@ -32,6 +29,7 @@
 #include "host/trace.h"
 #include "host/vcd/recording.h"
 #include "host/wallclock.h"
+#include "host/write_all.h"
 #include "zelt_sim.h"
 
 namespace zelt::sim::shared {
@@ -42,12 +40,7 @@ int wake_pipe[2] = {-1, -1};  // SIGINT and SIGTERM stop the server through it
 
 void on_stop_signal(int) { (void)!::write(wake_pipe[1], "x", 1); }
 
-std::uint64_t ms_now() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::uint64_t>(ts.tv_sec) * 1000 +
-         static_cast<std::uint64_t>(ts.tv_nsec) / 1000000;
-}
+std::uint64_t ms_now() { return wallclock::monotonic_ns() / 1000000; }
 
 struct Client {
   int sock;
@@ -56,7 +49,7 @@ struct Client {
 
 class Server {
  public:
-  Server(const std::string &name, const ServerOptions &o) : name_(name), opts_(o) {}
+  Server(const std::string &name, const Options &o) : name_(name), opts_(o) {}
   ~Server();
   bool open(std::string &why);
   void run();
@@ -69,7 +62,7 @@ class Server {
   void shut_down();
 
   std::string name_;
-  ServerOptions opts_;
+  Options opts_;
   std::string folder_, socket_;
   int lock_fd_ = -1, listen_ = -1;
   System *sys_ = nullptr;
@@ -98,13 +91,8 @@ bool Server::open(std::string &why) {
     return false;
   }
   socket_ = socket_path(folder_, name_);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (socket_.size() >= sizeof addr.sun_path) {
-    why = socket_ + ": path too long for a socket";
-    return false;
-  }
-  std::memcpy(addr.sun_path, socket_.c_str(), socket_.size() + 1);
+  sockaddr_un addr;
+  if (!socket_address(socket_, addr, why)) return false;
   ::unlink(socket_.c_str());
   listen_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listen_ < 0 || bind(listen_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
@@ -112,19 +100,19 @@ bool Server::open(std::string &why) {
     why = socket_ + ": " + std::strerror(errno);
     return false;
   }
-  Region *r = Region::create(System::boards_bytes(opts_.receivers),
-                             static_cast<std::uint32_t>(opts_.receivers), name_.c_str(), true);
-  if (!r) {
+  sys_ = System::create(opts_.receivers, name_.c_str(), true);
+  if (!sys_) {
     why = std::string("the system's memory: ") + std::strerror(errno);
     return false;
   }
   // This process drives board time itself; a wall clock thread it may have
   // had for boards of its own is not wanted here.
   wallclock::stop();
-  sys_ = new System(std::unique_ptr<Region>(r), true);
   if (!opts_.trace.empty()) {
     SystemTrace &t = sys_->header().trace;
-    std::snprintf(t.path, sizeof t.path, "%s", opts_.trace.c_str());
+    // Whichever process finds the queue full writes it out: every one to
+    // the same file, wherever it runs.
+    std::snprintf(t.path, sizeof t.path, "%s", absolute(opts_.trace).c_str());
     const int fd = real::open(t.path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
       why = opts_.trace + ": " + std::strerror(errno);
@@ -184,12 +172,12 @@ std::string Server::status() {
                 static_cast<double>(sys_->now()) / TICKS_PER_SECOND);
   out += line;
   out += "boards:\n";
-  std::snprintf(line, sizeof line, "  evg0  /dev/zelt-sim/evg0  %" PRIu64 " events sent\n",
+  std::snprintf(line, sizeof line, "  evg0  %sevg0  %" PRIu64 " events sent\n", driver::NODE_DIR,
                 sys_->evg().state.sent);
   out += line;
   for (int n = 0; n < sys_->receivers(); ++n) {
-    std::snprintf(line, sizeof line, "  evr%d  /dev/zelt-sim/evr%d  %" PRIu64 " events received\n",
-                  n, n, sys_->evr(n).state.received);
+    std::snprintf(line, sizeof line, "  evr%d  %sevr%d  %" PRIu64 " events received\n", n,
+                  driver::NODE_DIR, n, sys_->evr(n).state.received);
     out += line;
   }
   const std::string descriptors = driver::describe(*sys_);
@@ -212,7 +200,7 @@ void Server::answer(int sock, pid_t pid, const std::string &request) {
     }
   } else if (request == "status") {
     const std::string text = status();
-    (void)!::write(sock, text.data(), text.size());
+    write_all(sock, text.data(), text.size());
   } else if (request.rfind("advance ", 0) == 0) {
     char *end = nullptr;
     const unsigned long long ticks = std::strtoull(request.c_str() + 8, &end, 10);
@@ -285,12 +273,12 @@ void Server::run() {
 
 }  // namespace
 
-bool serve(const std::string &name, const ServerOptions &o, int ready_fd, std::string &why) {
+bool serve(const std::string &name, const Options &o, int ready_fd, std::string &why) {
   Server server(name, o);
   const bool ok = server.open(why);
   if (ready_fd >= 0) {
     const std::string word = ok ? "ok\n" : why + "\n";
-    (void)!::write(ready_fd, word.data(), word.size());
+    write_all(ready_fd, word.data(), word.size());
     real::close(ready_fd);
   }
   if (!ok) return false;
@@ -305,7 +293,7 @@ bool serve(const std::string &name, const ServerOptions &o, int ready_fd, std::s
   return true;
 }
 
-bool start_server(const std::string &name, const ServerOptions &o, std::string &why) {
+bool start_server(const std::string &name, const Options &o, std::string &why) {
   int ready[2];
   if (pipe2(ready, O_CLOEXEC) != 0) {
     why = std::string("pipe: ") + std::strerror(errno);
@@ -329,9 +317,7 @@ bool start_server(const std::string &name, const ServerOptions &o, std::string &
   }
   real::close(ready[1]);
   waitpid(child, nullptr, 0);
-  char buf[512];
-  std::string reply;
-  for (ssize_t n; (n = ::read(ready[0], buf, sizeof buf)) > 0;) reply.append(buf, n);
+  const std::string reply = recv_all(ready[0]);
   real::close(ready[0]);
   if (reply == "ok\n") return true;
   why = reply.empty() ? "the system's server did not start" : reply.substr(0, reply.size() - 1);

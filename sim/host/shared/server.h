@@ -8,24 +8,19 @@
 
 #include <string>
 
-namespace zelt::sim::shared {
+#include "zelt_sim.h"
 
-struct ServerOptions {
-  int receivers = 1;
-  bool manual_time = false;
-  std::string trace;  // a file for every process's accesses, or empty
-  std::string vcd;    // a waveform file of every signal, or empty
-};
+namespace zelt::sim::shared {
 
 // Runs system `name` in this process until it is stopped, SIGINT or
 // SIGTERM. Once it accepts clients, "ok" goes down ready_fd (if >= 0);
 // when it cannot start, the reason does (and is returned as false).
-bool serve(const std::string &name, const ServerOptions &o, int ready_fd, std::string &why);
+bool serve(const std::string &name, const Options &o, int ready_fd, std::string &why);
 
 // Runs serve() in a new background process and returns once the system
 // accepts clients; false with why when it cannot start (it runs already,
 // say).
-bool start_server(const std::string &name, const ServerOptions &o, std::string &why);
+bool start_server(const std::string &name, const Options &o, std::string &why);
 
 }  // namespace zelt::sim::shared
 

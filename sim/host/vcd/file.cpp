@@ -3,14 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 
 #include "host/real.h"
+#include "host/trace.h"
 #include "host/write_all.h"
 #include "zelt_sim.h"
 
@@ -39,10 +38,7 @@ void close_file() {
 
 // A waveform that is lost is said, not hidden; the boards go on without it.
 void fail(State &s, int err) {
-  char msg[PATH_MAX_LEN + 128];
-  const int n = std::snprintf(msg, sizeof msg, "zelt-sim: cannot write the waveform to %s: %s\n",
-                              s.path, std::strerror(err));
-  if (n > 0) (void)!::write(STDERR_FILENO, msg, std::min<std::size_t>(n, sizeof msg - 1));
+  warn_unwritable("waveform", s.path, err);
   s.on = 0;
   s.written = s.queued;
   close_file();
@@ -125,8 +121,7 @@ std::string header(const State &s, int receivers) {
        " a second $end\n";
   h += "$timescale " + std::to_string(kNsPerTick) + " ns $end\n";
   for (int board = 0; board <= receivers; ++board) {
-    h += "$scope module " + std::string(board == 0 ? "evg0" : "evr" + std::to_string(board - 1)) +
-         " $end\n";
+    h += "$scope module " + tracing::board_name(board) + " $end\n";
     declare(h, board, 0, board == 0 ? evg_signal::COUNT : evr_signal::COUNT);
     // The receivers see the generator's DBus bits as they are sent.
     if (board > 0) declare(h, 0, evg_signal::DBUS, EVG_DBUS_BITS);

@@ -1,8 +1,6 @@
 #include "host/vcd/recording.h"
 
 #include <pthread.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <cstring>
 
@@ -10,6 +8,8 @@
 #include "host/lock.h"
 #include "host/systems.h"
 #include "host/vcd/file.h"
+#include "host/wallclock.h"
+#include "host/write_all.h"
 
 namespace zelt::sim::vcd {
 
@@ -17,17 +17,7 @@ namespace {
 
 // Tells this recording's file apart from every other's, in any process.
 std::uint64_t unique_id() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  const std::uint64_t ns =
-      static_cast<std::uint64_t>(ts.tv_sec) * 1000000000u + static_cast<std::uint64_t>(ts.tv_nsec);
-  return ns << 16 ^ static_cast<std::uint64_t>(self_pid());
-}
-
-std::string absolute(const std::string &path) {
-  if (path.empty() || path[0] == '/') return path;
-  char cwd[PATH_MAX_LEN];
-  return getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" + path : path;
+  return wallclock::monotonic_ns() << 16 ^ static_cast<std::uint64_t>(self_pid());
 }
 
 // A private system's waveform is complete when the program exits.
