@@ -55,10 +55,7 @@ void EvgAc::mains() {
 }
 
 void EvgAc::pass(std::uint64_t at) {
-  if (state_.pending == IN_FLIGHT) {
-    ++state_.dropped;
-    return;
-  }
+  if (state_.pending == IN_FLIGHT) return;
   std::uint64_t *heap = state_.due_at;
   heap[state_.pending++] = at;
   std::push_heap(heap, heap + state_.pending, std::greater<>());

@@ -9,7 +9,7 @@
 // synchronisation or delay. A pulse that comes through fires the trigger
 // events of ACMap bits 0..15; bit 16 stands for no trigger event register
 // and fires nothing. At most IN_FLIGHT pulses are on their way at once (a
-// mains far faster than its delay); more are dropped, and counted.
+// mains far faster than its delay); more are dropped.
 #ifndef ZELT_SIM_EVG_AC_H
 #define ZELT_SIM_EVG_AC_H
 
@@ -32,7 +32,6 @@ class EvgAc {
     std::uint64_t period;   // ticks of a mains period; 0: no mains
     std::uint32_t counted;  // mains pulses since the divider last passed one
     std::uint32_t pending;  // pulses on their way, a min-heap of due ticks
-    std::uint64_t dropped;
     std::uint64_t due_at[IN_FLIGHT];
   };
 
