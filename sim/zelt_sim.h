@@ -169,6 +169,8 @@ struct Options {
   bool manual_time = false;  // board time moves only with advance()
   std::string trace;         // a file for every process's accesses, each line with its pid
   std::string vcd;           // a waveform file of every signal (vcd::start)
+  std::string web;           // "[ADDRESS:]PORT": serve a live, read-only web view there
+  bool web_public = false;   // let web name an address outside loopback
 };
 
 // Starts system `name` in the background; returns once it accepts clients.

@@ -1,6 +1,6 @@
 // The memory a system lives in: a header (the lock, board time, the board
 // descriptors of every process, the system-wide trace, the waveform
-// recording) followed by the
+// recording, what a web view reads) followed by the
 // boards' state and the clock's heap. Nothing in it is a pointer, so every
 // process can map it anywhere. A private system's region is memory of its
 // process alone (a fork copies it); a shared system's region is a memory
@@ -17,12 +17,13 @@
 #include "host/descriptors.h"
 #include "host/system_trace.h"
 #include "host/vcd/state.h"
+#include "host/web/edges.h"
 
 namespace zelt::sim {
 
 // Changes whenever the memory's layout does: processes of another build
 // refuse to attach rather than misread it.
-constexpr std::uint32_t REGION_LAYOUT = 3;
+constexpr std::uint32_t REGION_LAYOUT = 4;
 // What such a process says.
 constexpr const char *ANOTHER_BUILD =
     "the system runs another build of the simulator; stop it and start it again";
@@ -44,6 +45,7 @@ struct RegionHeader {
   DescriptorTable descriptors;
   SystemTrace trace;
   vcd::State vcd;
+  web::State web;  // what a web view of the system reads
   char name[SYSTEM_NAME_MAX + 1];
 };
 

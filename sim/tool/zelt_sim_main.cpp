@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/web/address.h"
 #include "zelt_sim.h"
 
 namespace {
@@ -46,18 +47,20 @@ const char *const kUsage =
 struct Command {
   const char *about;
   const char *usage;
-  bool options;  // takes --receivers, --manual-time, --trace and --vcd
+  bool options;  // takes --receivers, --manual-time, --trace, --vcd and --web
   const char *arg;
 };
 
 const std::map<std::string, Command> kCommands = {
     {"start",
      {"Start a system in the background and return once programs can attach to it.",
-      "zelt-sim start [--name NAME] [--receivers N] [--manual-time] [--trace FILE] [--vcd FILE]",
+      "zelt-sim start [--name NAME] [--receivers N] [--manual-time] [--trace FILE] [--vcd FILE]\n"
+      "                [--web [ADDRESS:]PORT [--web-public]]",
       true, nullptr}},
     {"run",
      {"Run a system in the foreground until it is stopped or Ctrl-C.",
-      "zelt-sim run [--name NAME] [--receivers N] [--manual-time] [--trace FILE] [--vcd FILE]",
+      "zelt-sim run [--name NAME] [--receivers N] [--manual-time] [--trace FILE] [--vcd FILE]\n"
+      "                [--web [ADDRESS:]PORT [--web-public]]",
       true, nullptr}},
     {"status",
      {"Show the system's boards, the programs attached and their board descriptors, "
@@ -80,7 +83,12 @@ const char *const kOptionHelp =
     "  --trace FILE     every program's register accesses in FILE, each line with\n"
     "                   its pid (start, run)\n"
     "  --vcd FILE       a waveform of every output, event and bus bit in FILE, a\n"
-    "                   Value Change Dump in event-clock ticks (start, run)\n";
+    "                   Value Change Dump in event-clock ticks (start, run)\n"
+    "  --web [ADDRESS:]PORT  a live, read-only view of the boards in a browser at\n"
+    "                   http://ADDRESS:PORT/ (default address 127.0.0.1), and its\n"
+    "                   JSON at /api/status (start, run)\n"
+    "  --web-public     let --web name an address outside loopback: whoever reaches\n"
+    "                   it sees every board of this user (start, run)\n";
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -141,6 +149,10 @@ bool parse(int argc, char **argv, Line &line) {
       line.options.trace = value();
     } else if (c.options && a == "--vcd") {
       line.options.vcd = value();
+    } else if (c.options && a == "--web") {
+      line.options.web = value();
+    } else if (c.options && a == "--web-public") {
+      line.options.web_public = true;
     } else if (c.arg && line.arg.empty() && a.rfind("-", 0) != 0) {
       line.arg = a;
     } else {
@@ -148,9 +160,25 @@ bool parse(int argc, char **argv, Line &line) {
     }
   }
   if (c.arg && line.arg.empty()) throw UsageError(line.command + ": " + c.arg + " is required");
+  zelt::sim::web::Address where;
+  std::string why;
+  if (!line.options.web.empty() &&
+      !zelt::sim::web::parse_address(line.options.web, line.options.web_public, where, why))
+    throw UsageError(why);
+  if (line.options.web_public && line.options.web.empty())
+    throw UsageError("--web-public goes with --web");
   if (line.name == "private")
     throw UsageError("'private' names boards of one process, not a shared system; give --name");
   return true;
+}
+
+// Where the web view listens, as a browser is pointed there.
+std::string web_url(const Line &l) {
+  zelt::sim::web::Address a;
+  std::string why;
+  zelt::sim::web::parse_address(l.options.web, true, a, why);
+  const bool v6 = a.host.find(':') != std::string::npos;
+  return "http://" + (v6 ? "[" + a.host + "]" : a.host) + ":" + std::to_string(a.port) + "/";
 }
 
 int run(const Line &l) {
@@ -159,6 +187,7 @@ int run(const Line &l) {
     std::printf("zelt-sim: system '%s' started: %d receiver%s, %s\n", l.name.c_str(),
                 l.options.receivers, l.options.receivers == 1 ? "" : "s",
                 l.options.manual_time ? "manual time" : "wall-clock time");
+    if (!l.options.web.empty()) std::printf("zelt-sim: web view at %s\n", web_url(l).c_str());
   } else if (l.command == "run") {
     std::printf("zelt-sim: system '%s' runs; Ctrl-C stops it\n", l.name.c_str());
     std::fflush(stdout);
