@@ -151,6 +151,7 @@ bool parse(int argc, char **argv, Line &line) {
       line.options.vcd = value();
     } else if (c.options && a == "--web") {
       line.options.web = value();
+      if (line.options.web.empty()) throw UsageError("--web needs [ADDRESS:]PORT");
     } else if (c.options && a == "--web-public") {
       line.options.web_public = true;
     } else if (c.arg && line.arg.empty() && a.rfind("-", 0) != 0) {

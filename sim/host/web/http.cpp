@@ -120,6 +120,13 @@ void HttpServer::routes() {
 bool HttpServer::start(const std::string &address, int port, std::string &why) {
   http_.new_task_queue = [] { return new httplib::ThreadPool(THREADS); };
   http_.set_keep_alive_max_count(100);
+  http_.set_keep_alive_timeout(1);  // an idle connection holds a stop up this long at most
+  // The port is this system's alone: no SO_REUSEPORT, which would let a
+  // second system listen on it too and get half of the connections.
+  http_.set_socket_options([](socket_t sock) {
+    const int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   routes();
   if (!http_.bind_to_port(address, port)) {
     why = "the web view cannot listen on " + address + ":" + std::to_string(port) + ": " +
