@@ -75,3 +75,55 @@ test('a non-loopback address is refused without --web-public, with the reason', 
   assert.equal(taken.status, 1, 'a port in use fails the start');
   assert.match(taken.stderr, /cannot listen/);
 });
+
+// Reads the event stream until its "edges" events satisfy want; first runs
+// once the first has come (the stream watches from then on).
+async function edgesUntil(url, first, want) {
+  const res = await fetch(url);
+  assert.match(res.headers.get('content-type'), /^text\/event-stream/);
+  const reader = res.body.getReader();
+  const decoder = new TextDecoder();
+  let text = '';
+  const seen = [];
+  try {
+    for (;;) {
+      const { value, done } = await reader.read();
+      if (done) throw new Error('the stream ended');
+      text += decoder.decode(value, { stream: true });
+      let end;
+      while ((end = text.indexOf('\n\n')) >= 0) {
+        const [head, data] = text.slice(0, end).split('\n');
+        text = text.slice(end + 2);
+        if (head === 'event: edges') {
+          const m = JSON.parse(data.slice('data: '.length));
+          seen.push(...m.edges);
+          if (first) first();
+          first = null;
+          if (want(seen)) return seen;
+        }
+      }
+    }
+  } finally {
+    await reader.cancel();
+  }
+}
+
+test('the event stream carries the edges of events and pulse outputs while a page watches', async () => {
+  // Code 0x44 triggers evr0's pulse generator 2: up at once, down 100 ticks later.
+  sys.run(tools.evr, ['/dev/zelt-sim/evr0', 'pulse', 'set', '2', '--presc', '1', '--delay', '0',
+                      '--width', '100',
+                      '--map-trig', 'on', '--enable', 'on', '+', 'map', 'set', '0', '0x44',
+                      '--trig', '2']);
+  const seen = await edgesUntil(`${sys.url}/api/events`, () => {
+    sys.sendEvents(0x44);
+    zeltSim(['advance', '1000', '--name', sys.name], sys.env);
+  }, (edges) => edges.some(([, board, kind, n, level]) => board === 1 && kind === 1 && n === 2 &&
+                                                           level === 0));
+  const at = (board, kind, n, level) =>
+    seen.find((e) => e[1] === board && e[2] === kind && e[3] === n && e[4] === level)?.[0];
+  const sent = at(0, 0, 0, 0x44);
+  assert.ok(sent !== undefined, 'the generator sent it');
+  assert.equal(at(1, 0, 0, 0x44), sent, 'evr0 received it at the same tick');
+  assert.equal(at(1, 1, 2, 1), sent, 'pulse 2 rose with it');
+  assert.equal(at(1, 1, 2, 0), sent + 100, 'and fell 100 ticks later');
+});

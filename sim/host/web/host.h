@@ -18,8 +18,9 @@ class Source {
   virtual std::string status() = 0;
   // One board's page; "" when there is no such board.
   virtual std::string board(const std::string &name) = 0;
-  // The edges kept since *cursor (0 at first) and every line's level
-  // now; moves *cursor on.
+  // The edges kept since cursor and every line's level now; moves cursor
+  // on. A cursor of FROM_NOW starts a stream: no edges, the levels.
+  static constexpr std::uint64_t FROM_NOW = ~std::uint64_t{0};
   virtual std::string edges(std::uint64_t &cursor) = 0;
   // A page starts or stops watching the waveform strip.
   virtual void watch(bool on) = 0;

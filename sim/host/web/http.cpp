@@ -104,7 +104,7 @@ void HttpServer::routes() {
     }
     source_.watch(true);
     const std::string board = req.get_param_value("board");
-    auto cursor = std::make_shared<std::uint64_t>(0);
+    auto cursor = std::make_shared<std::uint64_t>(Source::FROM_NOW);
     res.set_chunked_content_provider(
         "text/event-stream",
         [this, cursor, board](std::size_t offset, httplib::DataSink &sink) {

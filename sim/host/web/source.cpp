@@ -305,6 +305,7 @@ std::string SystemSource::edges(std::uint64_t &cursor) {
   {
     ModelLock lock;
     const State &w = sys_.header().web;
+    if (cursor == FROM_NOW) cursor = w.edges;
     if (w.edges - cursor > EDGES) {
       lost = w.edges - EDGES - cursor;
       cursor = w.edges - EDGES;
