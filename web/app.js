@@ -247,7 +247,7 @@ function draw(start) {
                                           points: { show: false }, paths: uPlot.paths.stepped({ align: 1 }) }))],
     }, data, $('chart'));
   } else {
-    chart.setData(data, false);
+    chart.setData(data);
   }
 }
 

@@ -35,11 +35,12 @@ export class System {
     this.env = { XDG_RUNTIME_DIR: mkdtempSync(path.join(os.tmpdir(), 'zelt-web-')) };
   }
 
-  async start(receivers = 1) {
+  async start(receivers = 1, { manualTime = true } = {}) {
     this.port = await freePort();
     this.url = `http://127.0.0.1:${this.port}`;
     const r = zeltSim(['start', '--name', this.name, '--receivers', String(receivers),
-                       '--manual-time', '--web', `127.0.0.1:${this.port}`], this.env);
+                       ...(manualTime ? ['--manual-time'] : []), '--web', `127.0.0.1:${this.port}`],
+                      this.env);
     if (r.status !== 0) throw new Error(`zelt-sim start: ${r.stderr}`);
     return this;
   }
