@@ -206,6 +206,14 @@ json evg_page(Evg &evg) {
   return page;
 }
 
+// Bit n: pulse generator n's output.
+std::uint32_t pulse_levels(const Evr &evr) {
+  std::uint32_t levels = 0;
+  for (int p = 0; p < EVR_PULSE_COUNT; ++p)
+    if (evr.pulses.level(p)) levels |= std::uint32_t{1} << p;
+  return levels;
+}
+
 }  // namespace
 
 SystemSource::SystemSource(System &sys, const std::string &name) : sys_(sys), name_(name) {
@@ -300,7 +308,10 @@ std::string SystemSource::board(const std::string &name) {
 }
 
 std::string SystemSource::edges(std::uint64_t &cursor) {
-  json list = json::array(), levels = json::array();
+  // Copied under the lock, written out after it: the boards wait for a
+  // copy, not for the JSON.
+  std::vector<Edge> kept;
+  std::vector<std::pair<std::uint32_t, bool>> lines;
   std::uint64_t lost = 0, tick;
   {
     ModelLock lock;
@@ -310,19 +321,17 @@ std::string SystemSource::edges(std::uint64_t &cursor) {
       lost = w.edges - EDGES - cursor;
       cursor = w.edges - EDGES;
     }
-    for (; cursor < w.edges; ++cursor) {
-      const Edge &e = w.ring[cursor % EDGES];
-      list.push_back({e.tick, e.board, e.kind, e.n, e.level});
-    }
+    kept.reserve(w.edges - cursor);
+    for (; cursor < w.edges; ++cursor) kept.push_back(w.ring[cursor % EDGES]);
     tick = sys_.now();
     for (int n = 0; n < sys_.receivers(); ++n) {
       Evr &evr = sys_.evr(n);
-      std::uint32_t pulses = 0;
-      for (int p = 0; p < EVR_PULSE_COUNT; ++p)
-        if (evr.pulses.level(p)) pulses |= std::uint32_t{1} << p;
-      levels.push_back({{"pulses", pulses}, {"irq", evr.interrupt_request()}});
+      lines.emplace_back(pulse_levels(evr), evr.interrupt_request());
     }
   }
+  json list = json::array(), levels = json::array();
+  for (const Edge &e : kept) list.push_back({e.tick, e.board, e.kind, e.n, e.level});
+  for (const auto &[pulses, irq] : lines) levels.push_back({{"pulses", pulses}, {"irq", irq}});
   return json{{"tick", tick}, {"edges", list}, {"lost", lost}, {"levels", levels}}.dump();
 }
 
@@ -332,11 +341,8 @@ void SystemSource::watch(bool on) {
   if (on && w.watching++ == 0) {
     // The edges kept start from the levels as they are.
     for (int n = 0; n < sys_.receivers(); ++n) {
-      Evr &evr = sys_.evr(n);
-      w.pulses[n] = 0;
-      for (int p = 0; p < EVR_PULSE_COUNT; ++p)
-        if (evr.pulses.level(p)) w.pulses[n] |= std::uint32_t{1} << p;
-      w.irq[n] = evr.interrupt_request();
+      w.pulses[n] = pulse_levels(sys_.evr(n));
+      w.irq[n] = sys_.evr(n).interrupt_request();
     }
   } else if (!on && w.watching > 0) {
     --w.watching;
