@@ -26,8 +26,8 @@ namespace r = layout::evr;
 namespace g = layout::evg;
 
 template <std::size_t N>
-json word(std::uint32_t v, const BitName (&names)[N]) {
-  return {{"word", v}, {"bits", bit_names(v, names)}};
+json word(std::uint32_t v, const BitName (&table)[N]) {
+  return {{"word", v}, {"bits", set_names(v, table)}};
 }
 
 // Codes that were counted, by code.
@@ -109,7 +109,7 @@ json evr_summary(Evr &evr) {
             {"depth", EvrFifo::DEPTH},
             {"dropped", evr.fifo.dropped()},
             {"running", evr.fifo.running()}}},
-          {"irq_flags", word(flags, EVR_IRQFLAG_NAMES)},
+          {"irq_flags", word(flags, names::EVR_IRQFLAG)},
           {"irq_enable", word(evr.regs.peek(r::IrqEnable, 32), EVR_IRQENABLE_NAMES)},
           {"irq_request", evr.interrupt_request()}};
 }
@@ -118,8 +118,8 @@ json evr_page(Evr &evr) {
   json page = evr_summary(evr);
   RegisterFile &regs = evr.regs;
   const std::uint32_t control = regs.peek(r::Control, 32);
-  page["status"] = word(regs.peek(r::Status, 32), EVR_STATUS_NAMES);
-  page["control"] = word(control, EVR_CONTROL_NAMES);
+  page["status"] = word(regs.peek(r::Status, 32), names::EVR_STATUS);
+  page["control"] = word(control, names::EVR_CONTROL);
   page["data_buf_control"] = regs.peek(r::DataBufControl, 32);
   page["pulse_irq_map"] = regs.peek(r::PulseIrqMap, 32);
   page["time"] = {{"seconds", regs.peek(r::SecondsCounter, 32)},
@@ -138,7 +138,7 @@ json evr_page(Evr &evr) {
                           clear = regs.peek(at + r::MapPulseClear, 32);
       if (ev | trig | set | clear)
         entries.push_back({{"code", code},
-                           {"int_event", word(ev, EVR_INTEVENT_NAMES)},
+                           {"int_event", word(ev, names::EVR_INTEVENT)},
                            {"trigger", trig},
                            {"set", set},
                            {"clear", clear}});
@@ -151,12 +151,13 @@ json evr_page(Evr &evr) {
   page["mapping_rams"] = rams;
   json pulses = json::array();
   for (int n = 0; n < EVR_PULSE_COUNT; ++n)
-    pulses.push_back({{"n", n},
-                      {"control", word(regs.peek(r::PulseControl(n), 32), EVR_PULSE_NAMES)},
-                      {"prescaler", regs.peek(r::PulsePrescaler(n), 32)},
-                      {"delay", regs.peek(r::PulseDelay(n), 32)},
-                      {"width", regs.peek(r::PulseWidth(n), 32)},
-                      {"level", evr.pulses.level(n)}});
+    pulses.push_back(
+        {{"n", n},
+         {"control", word(regs.peek(r::PulseControl(n), 32), names::EVR_PULSE_CONTROL)},
+         {"prescaler", regs.peek(r::PulsePrescaler(n), 32)},
+         {"delay", regs.peek(r::PulseDelay(n), 32)},
+         {"width", regs.peek(r::PulseWidth(n), 32)},
+         {"level", evr.pulses.level(n)}});
   page["pulses"] = pulses;
   json outputs = json::object();
   const struct {
@@ -186,8 +187,9 @@ json evg_page(Evg &evg) {
   json page = evg_summary(evg);
   json seq = json::array();
   for (int ram = 0; ram < EVG_SEQRAM_COUNT; ++ram)
-    seq.push_back({{"ram", ram},
-                   {"control", word(evg.regs.peek(g::SeqRamControl(ram), 32), EVG_SEQRAM_NAMES)}});
+    seq.push_back(
+        {{"ram", ram},
+         {"control", word(evg.regs.peek(g::SeqRamControl(ram), 32), names::EVG_SEQRAM_CONTROL)}});
   page["seq_rams"] = seq;
   json mxc = json::array();
   for (int n = 0; n < EVG_MXC_COUNT; ++n)
