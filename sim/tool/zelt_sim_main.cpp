@@ -84,7 +84,8 @@ const char *const kOptionHelp =
     "                   its pid (start, run)\n"
     "  --vcd FILE       a waveform of every output, event and bus bit in FILE, a\n"
     "                   Value Change Dump in event-clock ticks (start, run)\n"
-    "  --web [ADDRESS:]PORT  a live, read-only view of the boards in a browser at\n"
+    "  --web [ADDRESS:]PORT\n"
+    "                   a live, read-only view of the boards in a browser at\n"
     "                   http://ADDRESS:PORT/ (default address 127.0.0.1), and its\n"
     "                   JSON at /api/status (start, run)\n"
     "  --web-public     let --web name an address outside loopback: whoever reaches\n"
@@ -191,6 +192,7 @@ int run(const Line &l) {
     if (!l.options.web.empty()) std::printf("zelt-sim: web view at %s\n", web_url(l).c_str());
   } else if (l.command == "run") {
     std::printf("zelt-sim: system '%s' runs; Ctrl-C stops it\n", l.name.c_str());
+    if (!l.options.web.empty()) std::printf("zelt-sim: web view at %s\n", web_url(l).c_str());
     std::fflush(stdout);
     shared::run(l.name, l.options);
   } else if (l.command == "status") {

@@ -270,6 +270,10 @@ std::string SystemSource::status() {
     const RegionHeader &h = sys_.header();
     out["trace"] = h.trace.on ? json(h.trace.path) : json(nullptr);
     out["waveform"] = h.vcd.on ? json(h.vcd.path) : json(nullptr);
+    out["time"] = {{"ticks", now.tick},
+                   {"seconds", static_cast<double>(now.tick) / TICKS_PER_SECOND},
+                   {"runs", sys_.wall_clock() ? "wall clock" : "manual"},
+                   {"ticks_per_second", TICKS_PER_SECOND}};
   }
   const Counts then = earlier(now);
   const std::uint64_t ticks = now.tick - then.tick;
@@ -290,10 +294,6 @@ std::string SystemSource::status() {
     clients.push_back({{"pid", pid}, {"descriptors", mine}});
   }
   out["system"] = name_;
-  out["time"] = {{"ticks", now.tick},
-                 {"seconds", static_cast<double>(now.tick) / TICKS_PER_SECOND},
-                 {"runs", sys_.wall_clock() ? "wall clock" : "manual"},
-                 {"ticks_per_second", TICKS_PER_SECOND}};
   out["boards"] = boards;
   out["clients"] = clients;
   out["descriptors"] = fds;
