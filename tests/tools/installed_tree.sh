@@ -38,6 +38,13 @@ moved_pc="$tmp/moved/${lib#"$prefix"/}/pkgconfig"
   $(PKG_CONFIG_PATH=$moved_pc pkg-config --cflags --libs zelt)
 mv "$tmp/moved" "$prefix"
 
+# The simulated boards through their own pkg-config file.
+if [ -f "$lib/libzelt-sim.so" ]; then
+  # shellcheck disable=SC2046
+  c++ -std=c++17 -o "$tmp/sim_app_pc" "$consumer/sim_app.cpp" $(pkg-config --cflags --libs zelt-sim)
+  LD_LIBRARY_PATH=$lib "$tmp/sim_app_pc"
+fi
+
 "$cmake" -S "$consumer" -B "$tmp/consumer" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 "$cmake" --build "$tmp/consumer" >/dev/null
 LD_LIBRARY_PATH=$lib "$tmp/consumer/app_c"
