@@ -173,7 +173,8 @@ def _checked(fn: Any, params: list[str],
         return fn(*args)
 
     call.__name__ = call.__qualname__ = fn.__name__
-    call.convert = {_names.parameter(p): c for p, c in zip(params, converters) if c}  # type: ignore[attr-defined]
+    convert = {_names.parameter(p): c for p, c in zip(params, converters) if c}
+    setattr(call, "convert", convert)
     return call
 
 

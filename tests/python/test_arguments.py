@@ -141,7 +141,8 @@ def test_none_keeps_the_bit_or_field(boards):
     ([(t, 1) for t in range(2049)], "events: a sequence RAM holds 2048 entries, not 2049"),
     ([(1000, 1), (500, 2), (2000, 3)],
      "events[1]: timestamps must rise from entry to entry, got 500 after 1000"),
-    ([(0, 1), (7, 2), (7, 3)], "events[2]: timestamps must rise from entry to entry, got 7 after 7"),
+    ([(0, 1), (7, 2), (7, 3)],
+     "events[2]: timestamps must rise from entry to entry, got 7 after 7"),
     ([(0, 1), (5, 0)], "events[1]: code must be 1..255, not 0"),
     ([(0, 1), (5, 256)], "events[1]: code must be 1..255, not 256"),
     ([(0, 1), (2**32, 2)], "events[1]: timestamp must be 0..0xffffffff (C unsigned int), not "

@@ -26,6 +26,7 @@ def quiet(monkeypatch):
     """No read-back lines from set_pulse_params."""
     monkeypatch.setattr(zelt.erapi_debug, "value", 0)
 
+
 # The integer types of the headers on this platform, and the parameters
 # declared int that take a whole register word, unsigned as the getters
 # return it.
@@ -36,6 +37,8 @@ WORDS = {"EvgSetFracDiv.fracdiv", "EvrSetFracDiv.fracdiv", "EvrSetTimestampDivid
          "EvrIrqEnable.mask", "EvrClearIrqFlags.mask", "EvrSetPulseIrqMap.map"}
 # What the object or the call supplies itself: descriptors, buffer sizes, trace positions.
 SUPPLIED = {"fd", "size", "first", "max"}
+# The other types of parameters, which are no numbers.
+OTHERS = {"char", "double", "const char *", "void (*)(int)"}
 
 # Arguments the zelt.sim calls are tried with, around the one at its edge.
 SIM_ARGS = {"receivers": 1, "receiver": 0, "board": "evr0", "offset": 0, "value": 0, "code": 1,
@@ -52,12 +55,16 @@ def sim_function(c: str):
     return getattr(sim, name, None)
 
 
+def python_function(c: str):
+    """The method or zelt.sim function that calls c."""
+    if c in sim_api.FUNCTIONS:
+        return sim_function(c)
+    return getattr(zelt.Generator if c.startswith("Evg") else zelt.Receiver, _names.method(c))
+
+
 def board_args(board: str, method: str):
     """Arguments the method works with, from the operations' tables."""
-    for b, m, args, *_ in ROWS + DUMPS:
-        if (b, m) == (board, method):
-            return args
-    return None
+    return next(args for b, m, args, *_ in ROWS + DUMPS if (b, m) == (board, method))
 
 
 def cases():
@@ -65,13 +72,13 @@ def cases():
     argument that Python takes."""
     for functions in (_api.FUNCTIONS, sim_api.FUNCTIONS):
         for c, (_returns, params, *_rest) in functions.items():
+            fn = python_function(c)
             for ctype, param in params:
                 if ctype not in C_TYPES:
+                    assert ctype in OTHERS or ctype.endswith("*"), f"{c}: {ctype}"
                     continue
                 py = _names.parameter(param)
-                fn = python_function(c)
-                taken = fn is not None and py in inspect.signature(fn).parameters
-                if not taken:
+                if fn is None or py not in inspect.signature(fn).parameters:
                     assert param in SUPPLIED or fn is None and c in sim_api.FUNCTIONS, \
                         f"{c}.{param} has no Python argument"
                     continue
@@ -79,12 +86,6 @@ def cases():
                     continue  # a flag: any truth value is 1 or 0
                 first, last = (0, 2**32 - 1) if f"{c}.{param}" in WORDS else C_TYPES[ctype]
                 yield pytest.param(c, param, py, first, last, id=f"{c}.{param}")
-
-
-def python_function(c: str):
-    if c in sim_api.FUNCTIONS:
-        return sim_function(c)
-    return getattr(zelt.Generator if c.startswith("Evg") else zelt.Receiver, _names.method(c))
 
 
 def call_with(boards, c: str, py: str, value):
@@ -170,7 +171,8 @@ def test_a_string_with_a_nul_byte_is_refused_naming_it(boards, call, name):
     (lambda g, r: g.send_dbuf("abcd"), TypeError, "dbuf must be bytes, not str"),
     (lambda g, r: g.send_dbuf(8), TypeError, "dbuf must be bytes, not int"),
     (lambda g, r: sim.set_ac_frequency("50"), TypeError, "hz must be a number, not str"),
-    (lambda g, r: sim.output_level(0, "FP", 0), ValueError, "group must be one character, not 'FP'"),
+    (lambda g, r: sim.output_level(0, "FP", 0), ValueError,
+     "group must be one character, not 'FP'"),
     (lambda g, r: sim.peek32(4, 0), TypeError, "board must be a str, not int"),
 ])
 def test_an_argument_of_the_wrong_kind_is_refused_naming_it(boards, call, error, message):
