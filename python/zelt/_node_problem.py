@@ -29,7 +29,10 @@ def opens_as(board: str, node: str) -> bool:
 def _no_simulated_board(err: int) -> str:
     """A simulated node that does not open: which system the process is on."""
     reason = os.strerror(err)
-    name = sim.system()
+    try:
+        name = sim.system()
+    except (sim.NotLoaded, OSError, ValueError):
+        return f"{reason}; the simulated system has no such board, or does not run"
     if name == "private":
         return f"{reason}; no such board among the simulated boards of this process"
     if sim.shared.running(name):
@@ -40,6 +43,7 @@ def _no_simulated_board(err: int) -> str:
 
 def explain(board: str, node: str, err: int) -> str:
     """After board's Open ("Evg", "Evr") of node failed with errno err: why."""
+    node = os.fsdecode(node)
     kind, window = KINDS[board]
     other = "Evr" if board == "Evg" else "Evg"
     simulated = node.startswith(SIM_NODES)

@@ -20,6 +20,8 @@ SMALL = "a file of 100 bytes, smaller than an event receiver's register window (
 @pytest.mark.parametrize("board,path,code,why", [
     (zelt.Receiver, "/dev/zelt-sim/evr1", errno.ENOENT,  # the system has one receiver
      f"{NO_ENTRY}; no such board among the simulated boards of this process"),
+    (zelt.Receiver, b"/dev/zelt-sim/evr1", errno.ENOENT,
+     f"{NO_ENTRY}; no such board among the simulated boards of this process"),
     (zelt.Generator, "/dev/zelt-sim/evr0", errno.EINVAL,  # a receiver's window is smaller
      "not a generator: it opens as an event receiver"),
     (zelt.Receiver, "/dev/zelt-sim/evg0", errno.EINVAL,
