@@ -102,7 +102,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/co
 # A native package's changelog, compressed as Debian keeps it, and the
 # lintian overrides for what the one-package layout does on purpose.
 if(ZELT_PACKAGE_MAINTAINER STREQUAL "")
-  set(ZELT_CHANGELOG_MAINTAINER "zelt <zelt@localhost>")
+  set(ZELT_CHANGELOG_MAINTAINER "zelt <maintainer@example.invalid>")
 else()
   set(ZELT_CHANGELOG_MAINTAINER "${ZELT_PACKAGE_MAINTAINER}")
 endif()
