@@ -27,6 +27,8 @@ install(TARGETS zelt EXPORT zeltTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zelt
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# The parts of the C++ interface, which zelt.hpp includes as <zelt/cpp/...>.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/zelt/cpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zelt)
 
 if(TARGET zelt-sim)
   set_target_properties(zelt-sim PROPERTIES EXPORT_NAME sim)
