@@ -140,10 +140,11 @@ static inline const char *zelt_simulator_library(char *buf, size_t size) {
   snprintf(buf, size, "%s", ZELT_SIM_SONAME);
   if (lib && dlinfo(lib, RTLD_DI_LINKMAP, &map) == 0 && (slash = strrchr(map->l_name, '/'))) {
     for (i = 0; i < sizeof folders / sizeof folders[0]; i++) {
-      char dir[PATH_MAX], real[PATH_MAX], path[PATH_MAX + sizeof ZELT_SIM_SONAME];
+      char dir[PATH_MAX], real[PATH_MAX], path[PATH_MAX];
       snprintf(dir, sizeof dir, "%.*s/%s", (int)(slash - map->l_name), map->l_name, folders[i]);
       if (!realpath(dir, real)) continue;
-      snprintf(path, sizeof path, "%s/%s", real, ZELT_SIM_SONAME);
+      if ((size_t)snprintf(path, sizeof path, "%s/%s", real, ZELT_SIM_SONAME) >= sizeof path)
+        continue;
       if (access(path, F_OK) == 0) {
         snprintf(buf, size, "%s", path);
         break;
