@@ -371,7 +371,7 @@ static std::string open_problem(const Tool &tool, const std::string &device, int
   char reason[512];
   return shown(device) + ": " +
          zelt_open_problem(reason, sizeof reason, tool.kind, device.c_str(), err,
-                      simulator_library().c_str());
+                           simulator_library().c_str());
 }
 
 // Everything printed must have reached standard output: a run whose output

@@ -9,7 +9,7 @@
  *
  * Header only (static inline), for C99 and C++. It looks the simulator up in the process with
  * dlopen() and dlsym(), so a program links with -ldl on C libraries older than 2.34; in C it needs
- * _GNU_SOURCE defined before the first #include (RTLD_NOLOAD, RTLD_DEFAULT, dlinfo). It opens the
+ * _GNU_SOURCE defined before the first `#include` (RTLD_NOLOAD, RTLD_DEFAULT, dlinfo). It opens the
  * node again, as the other kind of board, to tell which board it is.
  */
 #ifndef ZELT_OPEN_PROBLEM_H

@@ -94,6 +94,14 @@ TEST_F(CppArgs, RefusedBeforeAnyRegisterIsTouched) {
       {[&] { g.seq_ram_sw_trig(2); }, "seq_ram_sw_trig: trig must be 0..1, not 2"},
       {[&] { g.seq_ram_status(-1); }, "seq_ram_status: ram must be 0..1, not -1"},
       {[&] { g.seq_ram_dump(2); }, "seq_ram_dump: ram must be 0..1, not 2"},
+      {[&] { g.load_seq_ram(2, {}); }, "load_seq_ram: ram must be 0..1, not 2"},
+      {[&] {
+         const zelt::SeqEvent seq[] = {{10, 1}, {20, 300}};
+         g.load_seq_ram(0, seq);
+       },
+       "load_seq_ram: events[1]: code must be 0..255, not 300"},
+      {[&] { g.load_seq_ram(0, std::vector<zelt::SeqEvent>(2049)); },
+       "load_seq_ram: events must be at most 2048 entries, not 2049"},
   };
   for (const Case &c : cases) {
     sim::trace::clear();

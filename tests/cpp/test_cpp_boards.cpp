@@ -104,6 +104,19 @@ TEST_F(CppBoards, DestructorAndCloseReleaseTheBoard) {
   EXPECT_FALSE(h.is_open());
 }
 
+// A sequence loaded ends with code 0 at its last timestamp, as the RAM reads it.
+TEST_F(CppBoards, SequenceLoadedWithItsEnd) {
+  zelt::Generator g(sim::evg_path());
+  const zelt::SeqEvent seq[] = {{100, 0x7D}, {250, 1}};
+  g.load_seq_ram(1, seq);
+  const std::uint32_t ram1 = 0xC000;  // SeqRam[1][0]: Timestamp, then EventCode
+  const std::uint32_t want[][2] = {{100, 0x7D}, {250, 1}, {250, 0}};
+  for (std::uint32_t pos = 0; pos < 3; ++pos) {
+    EXPECT_EQ(sim::peek32("evg0", ram1 + 8 * pos), want[pos][0]) << pos;
+    EXPECT_EQ(sim::peek32("evg0", ram1 + 8 * pos + 4), want[pos][1]) << pos;
+  }
+}
+
 // Each Open that fails throws a std::system_error with its errno and the
 // reason the tools give.
 TEST_F(CppBoards, FailedOpenSaysWhyAsTheToolsDo) {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <stdexcept>
+#include <string>
 
 #include <zelt/egapi.h>
 #include <zelt/cpp/args.hpp>
@@ -203,6 +205,30 @@ class Generator : public Board<ZeltEgRegs> {
   void seq_ram_sw_trig(Integer trig) {
     EvgSeqRamSWTrig(p("seq_ram_sw_trig"),
                     detail::checked("seq_ram_sw_trig", "trig", trig, 0, EVG_SEQRAM_COUNT - 1));
+  }
+  /**
+   * @brief Loads a sequence from position 0 on with set_seq_ram_event(), and ends it with an
+   * entry of code 0 at the last timestamp (unless it fills the RAM). Every entry is checked
+   * before the first is written.
+   * @param ram 0..1.
+   * @param events at most 2048 entries, their codes 0..255.
+   */
+  void load_seq_ram(Integer ram, std::span<const SeqEvent> events) {
+    const char *op = "load_seq_ram";
+    detail::checked(op, "ram", ram, 0, EVG_SEQRAM_COUNT - 1);
+    if (events.size() > EVG_SEQRAM_ENTRIES)
+      throw std::invalid_argument(std::string(op) + ": events must be at most " +
+                                  std::to_string(EVG_SEQRAM_ENTRIES) + " entries, not " +
+                                  std::to_string(events.size()));
+    for (std::size_t i = 0; i < events.size(); ++i)
+      if (events[i].code > EVG_CODE_LAST)
+        throw std::invalid_argument(std::string(op) + ": events[" + std::to_string(i) +
+                                    "]: code must be 0.." + std::to_string(EVG_CODE_LAST) +
+                                    ", not " + std::to_string(events[i].code));
+    std::size_t pos = 0;
+    for (const SeqEvent &e : events) set_seq_ram_event(ram, pos++, e.timestamp, e.code);
+    if (pos < EVG_SEQRAM_ENTRIES)
+      set_seq_ram_event(ram, pos, events.empty() ? 0 : events.back().timestamp, 0);
   }
   /** @brief EvgSeqRamStatus(): prints a RAM's state to standard output. @param ram 0..1. */
   void seq_ram_status(Integer ram) const {

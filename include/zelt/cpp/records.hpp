@@ -26,6 +26,12 @@ struct EvanEvent {
   friend constexpr bool operator==(const EvanEvent &, const EvanEvent &) = default;
 };
 
+/** One entry of a sequence to load into a sequence RAM (Generator::load_seq_ram()). */
+struct SeqEvent {
+  std::uint32_t timestamp;  ///< When it is sent: event-clock ticks after the run started.
+  std::uint32_t code;       ///< The event code, 0..255.
+};
+
 }  // namespace zelt
 
 #endif  // ZELT_CPP_RECORDS_HPP
