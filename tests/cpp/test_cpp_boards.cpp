@@ -15,6 +15,9 @@
 
 #include "zelt_sim.h"
 
+// In a unit of its own, built with every conversion warning as an error.
+std::optional<zelt::Event> take_in_second_unit(zelt::Receiver &r);
+
 namespace {
 
 namespace sim = zelt::sim;
@@ -41,7 +44,7 @@ TEST_F(CppBoards, EventSentArrivesAsAValue) {
   road(g, r);
   sim::advance(1000);
   g.send_sw_event(0x7D);
-  const std::optional<zelt::Event> e = r.next_event();
+  const std::optional<zelt::Event> e = take_in_second_unit(r);
   ASSERT_TRUE(e);
   EXPECT_EQ(e->code, 0x7Du);
   EXPECT_EQ(e->seconds, r.get_seconds_counter());
@@ -81,6 +84,11 @@ TEST_F(CppBoards, DestructorAndCloseReleaseTheBoard) {
     ASSERT_GE(fcntl(fd, F_GETFD), 0);
   }
   EXPECT_EQ(fcntl(fd, F_GETFD), -1);
+
+  zelt::Receiver armed(sim::evr_path());
+  armed.irq_assign_handler();
+  armed.close();
+  EXPECT_THROW(armed.next_event(), std::logic_error);
 
   zelt::Generator g(sim::evg_path());
   g.close();

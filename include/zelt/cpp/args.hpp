@@ -2,11 +2,11 @@
  * @file cpp/args.hpp
  * @brief Integer arguments of any width, checked before they reach the C operations.
  *
- * Every number that an operation takes is a zelt::Integer: any integer type converts to it (bool
- * and floating point do not), so a wide value is not narrowed on the way in. Each operation then
- * checks it against the range that the operation acts on and throws std::invalid_argument,
- * naming the operation, the argument and the range, for any value outside it, before a register
- * is touched.
+ * Every number that an operation takes is a zelt::Integer: any integer type and unscoped
+ * enumeration converts to it (bool, floating point and scoped enumerations do not), so a wide value
+ * is not narrowed on the way in. Each operation then checks it against the range that the operation
+ * acts on and throws std::invalid_argument, naming the operation, the argument and the range, for
+ * any value outside it, before a register is touched.
  */
 #ifndef ZELT_CPP_ARGS_HPP
 #define ZELT_CPP_ARGS_HPP
@@ -16,6 +16,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace zelt {
@@ -30,6 +31,12 @@ class Integer {
       : negative_(value < 0),
         magnitude_(value < 0 ? 0 - static_cast<std::uintmax_t>(value)
                              : static_cast<std::uintmax_t>(value)) {}
+
+  /** @brief Takes an unscoped enumeration's value, as C would. @param value an enumerator. */
+  template <class T>
+  requires std::is_enum_v<T> && std::is_convertible_v<T, std::underlying_type_t<T>>
+  constexpr Integer(T value) noexcept  // NOLINT: implicit, as the enumerator's number is
+      : Integer(static_cast<std::underlying_type_t<T>>(value)) {}
 
   /** @brief Whether the value is within lo..hi. @param lo the least. @param hi the greatest.
    * @return true when lo <= value <= hi. */

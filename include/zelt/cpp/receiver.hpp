@@ -51,6 +51,14 @@ class Receiver : public Board<ZeltErRegs> {
  public:
   using Board::Board;
 
+  /** @brief Closes the board, as Board::close() does, and stops waking next_event().
+   * @throws std::system_error with the errno when close(2) failed (the board is closed even so).
+   */
+  void close() {
+    wakeup_ = detail::Wakeup();
+    Board::close();
+  }
+
   /** @name Control and status
    * @{ */
   /** @brief EvrEnable(). @param state on. @return whether the receiver is on. */
@@ -188,8 +196,9 @@ class Receiver : public Board<ZeltErRegs> {
     for (;;) {
       if (auto e = get_fifo_event()) return e;
       if (wakeup_ && woken) irq_handled();  // raised again at once if an event came meanwhile
-      const auto left = endless ? std::chrono::nanoseconds(std::chrono::milliseconds(100))
-                                : std::chrono::nanoseconds(deadline - clock::now());
+      const auto left =
+          endless ? std::chrono::nanoseconds(std::chrono::milliseconds(100))
+                  : std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - clock::now());
       if (left <= left.zero()) return std::nullopt;
       if (wakeup_) {
         woken =
@@ -337,7 +346,8 @@ class Receiver : public Board<ZeltErRegs> {
    * are), and acknowledge with irq_handled() once the cause is taken away. Any SIGIO runs the
    * handlers of every armed receiver of the process, since the signal does not say which board
    * raised it. A second call replaces this receiver's handler. Up to 64 receivers of a process
-   * wake next_event(); more are armed all the same, and their next_event() looks every 100 ms.
+   * wake next_event(); more are armed all the same, and their next_event() waits as an unarmed
+   * one does.
    *
    * @param handler what to run on each interrupt, or nullptr for next_event() alone.
    */
