@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <zelt/zelt.hpp>
 
@@ -51,6 +52,11 @@ TEST_F(CppBoards, EventSentArrivesAsAValue) {
   EXPECT_EQ(*e, (zelt::Event{0x7D, e->seconds, e->timestamp}));
   EXPECT_FALSE(r.next_event());  // taken out
 }
+
+static_assert(!std::is_copy_constructible_v<zelt::Receiver> &&
+              !std::is_copy_assignable_v<zelt::Generator>);
+static_assert(std::is_nothrow_move_constructible_v<zelt::Receiver> &&
+              std::is_nothrow_move_assignable_v<zelt::Generator>);
 
 TEST_F(CppBoards, MovedBoardStillWorksAndItsSourceIsClosed) {
   zelt::Generator g(sim::evg_path());
