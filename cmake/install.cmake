@@ -27,6 +27,8 @@ install(TARGETS zelt EXPORT zeltTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zelt
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# The parts of the C++ interface, which zelt.hpp includes as <zelt/cpp/...>.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/zelt/cpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zelt)
 
 if(TARGET zelt-sim)
   set_target_properties(zelt-sim PROPERTIES EXPORT_NAME sim)
@@ -127,7 +129,7 @@ foreach(doc ${zelt_docs})
   install(FILES ${PROJECT_SOURCE_DIR}/${doc} DESTINATION ${CMAKE_INSTALL_DOCDIR}/${dir})
 endforeach()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
-  FILES_MATCHING PATTERN "*.c" PATTERN "*.h" PATTERN "*.py" PATTERN "README*"
+  FILES_MATCHING PATTERN "*.c" PATTERN "*.cpp" PATTERN "*.h" PATTERN "*.py" PATTERN "README*"
   PATTERN "boards.h" EXCLUDE)
 # The examples' sources name the installed simulator, once the prefix is known.
 if(TARGET zelt-sim)

@@ -370,8 +370,8 @@ static Waveform simulator_waveform() {
 static std::string open_problem(const Tool &tool, const std::string &device, int err) {
   char reason[512];
   return shown(device) + ": " +
-         node_problem(reason, sizeof reason, tool.kind, device.c_str(), err,
-                      simulator_library().c_str());
+         zelt_open_problem(reason, sizeof reason, tool.kind, device.c_str(), err,
+                           simulator_library().c_str());
 }
 
 // Everything printed must have reached standard output: a run whose output

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "node_problem.h"
+#include "open_problem.h"
 
 namespace zelt::tools {
 
@@ -106,7 +106,7 @@ struct Tool {
   const char *name;  // "zelt-evr"
   const char *about;
   const char *example;  // a chain that shows the tool's use
-  board_kind kind;
+  zelt_board_kind kind;
   std::function<void(Command &root)> commands;
   std::function<int(const char *path)> open;  // board descriptor, or -1 with errno
   std::function<void(int fd)> close;

@@ -368,7 +368,7 @@ int main(int argc, char **argv) {
   Tool tool{"zelt-evg",
             "zelt-evg: configure and operate an event generator board.",
             "zelt-evg /dev/zelt-sim/evg0 enable on + swevent enable on + swevent send 0x7d",
-            BOARD_GENERATOR,
+            ZELT_BOARD_GENERATOR,
             commands,
             [](const char *path) { return EvgOpen(&eg, path); },
             [](int fd) { EvgClose(fd); }};

@@ -439,7 +439,7 @@ int main(int argc, char **argv) {
             "zelt-evr: configure and operate an event receiver board.",
             "zelt-evr /dev/zelt-sim/evr0 enable on + map set 0 0x7d --fifo + map enable 0 + "
             "fifo enable on + status",
-            BOARD_RECEIVER,
+            ZELT_BOARD_RECEIVER,
             commands,
             [](const char *path) { return EvrOpen(&er, path); },
             [](int fd) { EvrClose(fd); },

@@ -55,7 +55,7 @@ if [ -f "$lib/libzelt-sim.so" ]; then
   # The installed examples name the installed simulator.
   ex=$prefix/share/doc/zelt/examples
   # shellcheck disable=SC2046
-  "$cc" -std=c99 -o "$tmp/road" "$ex/road.c" "$ex/boards.c" "$ex/receiver.c" "$ex/node_problem.c" \
+  "$cc" -std=c99 -o "$tmp/road" "$ex/road.c" "$ex/boards.c" "$ex/receiver.c" \
     $(pkg-config --cflags --libs zelt)
   if LD_LIBRARY_PATH=$lib "$tmp/road" 2>"$tmp/road.err"; then exit 1; fi
   grep -q "LD_PRELOAD=$lib/libzelt-sim.so\$" "$tmp/road.err" || { cat "$tmp/road.err"; exit 1; }

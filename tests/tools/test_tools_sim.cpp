@@ -306,6 +306,33 @@ TEST(ToolsOnSim, WrongNodeOrNoSimulatorIsExplained) {
       << r.err;
 }
 
+// A bare board name that the simulator serves as that kind of board: the
+// path is suggested; a name it does not serve, or serves as the other kind,
+// or no simulator, gets the system's reason alone.
+TEST(ToolsOnSim, BareBoardNameSuggestsTheSimulatedNode) {
+  const std::string enoent = ": No such file or directory";
+  struct Case {
+    const std::string *tool;
+    std::string node;
+    bool preloaded;
+    std::string suggested;
+  } cases[] = {
+      {&EVR, "evr0", true, "; did you mean /dev/zelt-sim/evr0?"},
+      {&EVG, "evg0", true, "; did you mean /dev/zelt-sim/evg0?"},
+      {&EVR, "evr9", true, ""},
+      {&EVG, "evr0", true, ""},
+      {&EVR, "evr0", false, ""},
+  };
+  for (const Case &c : cases) {
+    std::vector<std::string> env = {PRIVATE};
+    if (c.preloaded) env.push_back(PRELOAD);
+    Result r = run(*c.tool, {c.node, "status"}, env);
+    const std::string name = c.tool->substr(c.tool->rfind('/') + 1);
+    EXPECT_EQ(r.status, 1) << name << " " << c.node;
+    EXPECT_EQ(r.err, name + ": " + c.node + enoent + c.suggested + "\n");
+  }
+}
+
 // The library's debug line comes with --verbose only.
 TEST(ToolsOnSim, DebugLinesOnlyWhenVerbose) {
   Result r = on_sim(EVR, "pulse set 0 --presc 5 --delay 0 --width 0");
