@@ -63,7 +63,7 @@ class Monitor {
     try {
       setup_.apply();
       irq_.arm();
-      say("listening for " + codes_named() + "; Ctrl-C ends");
+      say(o_.verbose, "listening for " + named_codes(o_.codes) + "; Ctrl-C ends");
       watch();
     } catch (const BoardError &) {
       if (!board_vanished()) setup_.undo();
@@ -80,17 +80,6 @@ class Monitor {
   }
 
  private:
-  void say(const std::string &what) const {
-    if (o_.verbose) std::fprintf(stderr, "zelt-evr: monitor: %s\n", what.c_str());
-  }
-
-  std::string codes_named() const {
-    if (o_.codes.size() == EVR_CODE_LAST) return "every event code";
-    std::string s = "event code" + std::string(o_.codes.size() == 1 ? "" : "s");
-    for (int c : o_.codes) s += " " + hex(c, 2);
-    return s;
-  }
-
   static std::string seconds(Clock::duration d) {
     char text[32];
     std::snprintf(text, sizeof text, "%.3f s", std::chrono::duration<double>(d).count());

@@ -16,21 +16,21 @@ namespace {
 // and a direct read is one access, converted from the board's byte order.
 std::uint32_t read(const volatile unsigned int &reg) { return be32toh(reg); }
 
-// "0x01 0x7d", or "N codes" when there are many.
-std::string named(const std::vector<int> &codes) {
-  constexpr std::size_t kNamed = 8;
-  if (codes.size() > kNamed) return std::to_string(codes.size()) + " codes";
-  std::string s;
-  for (int c : codes) s += (s.empty() ? "" : " ") + hex(c, 2);
-  return s;
-}
-
 constexpr std::uint32_t kIrqNeeded = EVR_IRQENABLE_IRQEN | EVR_IRQENABLE_EVENT;
 
 }  // namespace
 
-void MonitorSetup::say(const std::string &what) const {
-  if (verbose_) std::fprintf(stderr, "zelt-evr: monitor: %s\n", what.c_str());
+std::string named_codes(const std::vector<int> &codes) {
+  constexpr std::size_t kNamed = 8;
+  if (codes.size() == EVR_CODE_LAST) return "every event code";
+  if (codes.size() > kNamed) return std::to_string(codes.size()) + " event codes";
+  std::string s = codes.size() == 1 ? "event code" : "event codes";
+  for (int c : codes) s += " " + hex(c, 2);
+  return s;
+}
+
+void say(bool verbose, const std::string &what) {
+  if (verbose) std::fprintf(stderr, "zelt-evr: monitor: %s\n", what.c_str());
 }
 
 void MonitorSetup::apply() {
@@ -65,7 +65,7 @@ void MonitorSetup::apply() {
       saving_.push_back(code);
     }
   if (!saving_.empty())
-    say("mapping RAM " + std::to_string(ram_) + ": SAVE set for " + named(saving_));
+    say("mapping RAM " + std::to_string(ram_) + ": SAVE set for " + named_codes(saving_));
   if (EvrGetFIFOState(er_) != 0) {
     EvrEnableFIFO(er_, 1);
     fifo_ = true;
@@ -92,7 +92,8 @@ void MonitorSetup::undo() {
   }
   for (int code : saving_) EvrSetFIFOEvent(er_, ram_, code, 0);
   if (!saving_.empty())
-    say("restored: mapping RAM " + std::to_string(ram_) + ": SAVE cleared for " + named(saving_));
+    say("restored: mapping RAM " + std::to_string(ram_) + ": SAVE cleared for " +
+        named_codes(saving_));
   if (mapping_ >= 0) {
     EvrMapRamEnable(er_, mapping_, 0);
     say("restored: mapping off, RAM " + std::to_string(mapping_) + " selected");

@@ -13,6 +13,12 @@
 
 namespace zelt::tools {
 
+// With --verbose, one line on standard error: "zelt-evr: monitor: WHAT".
+void say(bool verbose, const std::string &what);
+
+// "event codes 0x10 0x7d", "every event code": codes 1..255 for messages.
+std::string named_codes(const std::vector<int> &codes);
+
 class MonitorSetup {
  public:
   MonitorSetup(volatile ZeltErRegs *er, std::vector<int> codes, bool verbose)
@@ -25,7 +31,7 @@ class MonitorSetup {
   void undo();
 
  private:
-  void say(const std::string &what) const;
+  void say(const std::string &what) const { tools::say(verbose_, what); }
 
   volatile ZeltErRegs *er_;
   std::vector<int> codes_;  // 1..255
