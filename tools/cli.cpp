@@ -189,7 +189,7 @@ const std::vector<std::string> *Command::args(const std::string &name, const std
 const std::vector<std::string> *Command::list_option(const std::string &name,
                                                      const std::string &help) {
   std::vector<std::string> &list = session_.lists.emplace_back();
-  app_->add_option(name, list, help)->delimiter(',')->type_name("N...");
+  app_->add_option(name, list, help)->delimiter(',')->type_name("N");
   return &list;
 }
 
@@ -318,9 +318,9 @@ static std::string footer(const Tool &tool) {
          " ...\nUnless a shared system runs (zelt-sim start), the boards are the process's own\n"
          "and their registers last only as long as it, so chain what belongs together:\n  " +
          tool.example +
-         "\n\nExit status: 0 done; 1 the device cannot be opened, the board refused or the output\n"
-         "could not be written; 2 bad input (the message names the argument and its allowed "
-         "range).";
+         "\n\nExit status: 0 done; 1 the device cannot be opened, the board refused or vanished\n"
+         "(it reads all ones) or the output could not be written; 2 bad input (the message names\n"
+         "the argument and its allowed range).";
 }
 
 static void print_error(const Tool &tool, const std::string &message) {
@@ -375,7 +375,8 @@ static void parse_command(const Tool &tool, std::vector<std::string> args, std::
   app.add_option("DEVICE", device, "device node of the board")->required()->type_name("PATH");
   if (tool.debug)
     app.add_flag("--verbose", session.line.verbose,
-                 "print the library's debug lines (the prescaler read back by pulse set)");
+                 "print the library's debug lines (the prescaler read back by pulse set) and "
+                 "what monitor sets up");
   app.add_option("--vcd", session.line.vcd,
                  "record every signal of the simulated boards in FILE (a VCD waveform) while the "
                  "commands run; on the simulated boards only")

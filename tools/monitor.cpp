@@ -177,16 +177,19 @@ void add_monitor(Command &root, volatile ZeltErRegs *const &er, const int &fd) {
       m->list_option("--code", "show only these event codes, " + range(1, EVR_CODE_LAST) +
                                    " (several, or comma-separated); default every code");
   const Value *format = m->option("--format", "text (default) or json (JSON Lines)", "text|json");
-  const bool *verbose = m->flag(
-      "--verbose", "say on standard error what it sets up and restores, and when it listens");
+  const bool *verbose =
+      m->flag("--verbose",
+              "say on standard error what it sets up and restores, and 'listening' once "
+              "events can come");
   m->app()->footer(
       "\nEach event is one line on standard output, flushed at once:\n"
       "  code 0x7d (125)  seconds 2  timestamp 41667  delta 0 s 1000 ticks\n"
       "with the FIFO record's seconds and timestamp counters and, after 'delta', how far\n"
       "each counter moved since the previous event shown ('-' for the first; the timestamp\n"
-      "counter starts again each second, so across one the ticks can be negative). A line\n"
-      "that follows a FIFO overflow (the board dropped events) ends with 'FIFO overflow\n"
-      "before it'. --format json writes one object a line instead, with the numbers code,\n"
+      "counter starts again each second, so across one the ticks can be negative). The\n"
+      "first line after the board reported its FIFO full (it dropped events) ends with\n"
+      "'FIFO overflow before it'. --format json writes one object a line instead, with the numbers "
+      "code,\n"
       "seconds, timestamp, delta_seconds and delta_ticks (null for the first) and the\n"
       "boolean overflow:\n"
       "  {\"code\": 125, \"seconds\": 2, \"timestamp\": 41667, \"delta_seconds\": 0, "

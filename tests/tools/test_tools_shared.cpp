@@ -84,14 +84,16 @@ class ToolsShared : public ::testing::Test {
 };
 
 // Started before another program sends, it prints each event as a JSON
-// line and ends after --count events.
+// line, there at once for a reader on a pipe, and ends after --count events.
 TEST_F(ToolsShared, MonitorPrintsTheEventsAnotherProgramSends) {
   auto m = monitor({"--count", "3", "--format", "json"});
-  send({"0x7d", "0x7d", "0x7d"});
+  send({"0x7d"});
+  const std::string first = m->out_line();
+  EXPECT_TRUE(std::regex_match(first, std::regex(json_line(125, true, false)))) << first;
+  send({"0x7d", "0x7d"});
   Result r = m->finish();
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(lines_are(r.out, {json_line(125, true, false), json_line(125, false, false),
-                                json_line(125, false, false)}));
+  EXPECT_TRUE(lines_are(r.out, {json_line(125, false, false), json_line(125, false, false)}));
   EXPECT_TRUE(std::regex_search(
       r.err, std::regex("zelt-evr: monitor: 3 events in [0-9.]+ s \\([0-9.]+ per second\\), 0 "
                         "FIFO overflows\n$")))
@@ -138,6 +140,18 @@ TEST_F(ToolsShared, MonitorMarksTheEventAfterAFifoOverflow) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(lines_are(r.out, {json_line(125, true, true)}));
   EXPECT_NE(r.err.find(", 1 FIFO overflow\n"), std::string::npos) << r.err;
+}
+
+// Ctrl-C ends it as --count does: the board taken back, a summary, exit 0.
+TEST_F(ToolsShared, CtrlCEndsTheMonitor) {
+  auto m = monitor({});
+  kill(m->pid(), SIGINT);
+  Result r = m->finish();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("monitor: restored: switched the receiver off\n"), std::string::npos)
+      << r.err;
+  EXPECT_TRUE(std::regex_search(r.err, std::regex("monitor: 0 events in [0-9.]+ s")));
 }
 
 // The system stopped under a waiting monitor: it says the board is gone
