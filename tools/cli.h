@@ -35,11 +35,11 @@ using Step = std::function<void()>;
 // standard error that the change ends with the process.
 Step changing(Step step);
 
-// Throws BoardError when the board no longer answers as a removed board
-// does (a shared simulated system stopped under the tool): its registers
-// then read all ones.
-void check_board();
+// Whether the open board reads as a removed board does, all ones (as a
+// shared simulated system stopped under the tool does); check_board()
+// throws BoardError saying so.
 bool board_vanished();
+void check_board();
 
 // Whether the line asked for --verbose.
 bool line_verbose();
