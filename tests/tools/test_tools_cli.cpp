@@ -295,6 +295,30 @@ TEST(ToolDevice, RegisterImageAsLargeAsTheWindowIsABoard) {
   EXPECT_EQ(slurp(image).substr(4, 4), std::string("\x80\0\0\0", 4));  // Control: MSEN
 }
 
+// An image delivers no interrupts: the monitor says so, exits 1 and leaves
+// the registers as they were, its setup taken back; a board that reads all
+// ones is no board.
+TEST(ToolDevice, MonitorOnAnImageAndAnImageOfAllOnes) {
+  TempDir tmp;
+  const std::string zeros(32768, '\0');
+  std::string image = tmp.file("evr.img", zeros);
+  Result r = run(EVR, {image, "monitor", "--timeout", "5"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(
+      r.err,
+      "zelt-evr: monitor: the device delivers no interrupts: Inappropriate ioctl for device\n");
+  EXPECT_TRUE(slurp(image) == zeros);
+
+  std::string ones = tmp.file("ones.img", std::string(32768, '\xff'));
+  r = run(EVR, {ones, "status"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find(": the board no longer answers, its registers read all ones"),
+            std::string::npos)
+      << r.err;
+}
+
 // Output that could not be written fails the run, with the reason.
 TEST(ToolOutput, LostOutputExits1) {
   TempDir tmp;
