@@ -1,7 +1,5 @@
 #include "cli.h"
 
-#include <dlfcn.h>
-#include <link.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -268,28 +266,12 @@ static void add_wait(Command &root) {
   });
 }
 
-// The simulator beside the library this tool runs with: installed, both are
-// in one folder; in a build tree the simulator is in sim/ beside api/.
-// Looked up once, though the help of every command of a chain names it.
+// The simulator beside the library this tool runs with, looked up once,
+// though the help of every command of a chain names it.
 static const std::string &simulator_library() {
   static const std::string found = [] {
-    const std::string name = "libzelt-sim.so";
-    std::string path = name;
-    void *lib = dlopen("libzelt.so.1", RTLD_LAZY | RTLD_NOLOAD);
-    link_map *map = nullptr;
-    if (lib && dlinfo(lib, RTLD_DI_LINKMAP, &map) == 0 && std::strchr(map->l_name, '/')) {
-      std::string dir(map->l_name, std::strrchr(map->l_name, '/') + 1);
-      for (const char *folder : {"", "../sim/"}) {
-        char real[PATH_MAX];
-        if (realpath((dir + folder).c_str(), real) &&
-            access((real + ("/" + name)).c_str(), F_OK) == 0) {
-          path = real + ("/" + name);
-          break;
-        }
-      }
-    }
-    if (lib) dlclose(lib);
-    return path;
+    char path[PATH_MAX];
+    return std::string(zelt_simulator_library(path, sizeof path));
   }();
   return found;
 }
