@@ -21,10 +21,8 @@
 
 namespace zelt::sim {
 
-// Changes whenever the memory's layout does: processes of another build
-// refuse to attach rather than misread it.
-constexpr std::uint32_t REGION_LAYOUT = 4;
-// What such a process says.
+// What a process of a build whose memory is laid out otherwise says when it
+// is refused (region.cpp: the layout number).
 constexpr const char *ANOTHER_BUILD =
     "the system runs another build of the simulator; stop it and start it again";
 constexpr std::size_t SYSTEM_NAME_MAX = 64;

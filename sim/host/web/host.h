@@ -35,7 +35,7 @@ class Server {
 // the Server is deleted; null with why when it cannot bind.
 using ServeFn = Server *(Source &source, const std::string &address, int port, std::string &why);
 constexpr const char *SERVE_SYMBOL = "zelt_sim_web_serve";
-constexpr const char *LIBRARY = "libzelt-sim-web.so";
+constexpr const char *LIBRARY = "zelt/libzelt-sim-web.so";  // beside libzelt-sim.so
 
 }  // namespace zelt::sim::web
 

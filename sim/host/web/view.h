@@ -1,6 +1,7 @@
 // A shared system's web view, as its server starts and stops it: the
 // system's state (SystemSource) served over HTTP by libzelt-sim-web.so,
-// which is loaded from beside this library only when a view is asked for.
+// which is loaded from the folder zelt/ beside this library only when a
+// view is asked for.
 #ifndef ZELT_SIM_WEB_VIEW_H
 #define ZELT_SIM_WEB_VIEW_H
 
