@@ -1,4 +1,4 @@
-// The trampoline a patched site jumps to (through its stub, host/stubs.h).
+// The trampoline a patched site jumps to (through its stub, host/access/stubs.h).
 // It saves what the board model may change: the general registers, the
 // flags, the vector registers as wide as this machine has them (the C
 // library's string functions use the widest: AVX upper halves, AVX-512 and
