@@ -27,26 +27,37 @@ struct Saved {
   std::uintptr_t back;
 };
 
-constexpr std::int64_t slot(int r) { return offsetof(Saved, gregs) + r * sizeof(greg_t); }
-constexpr std::int64_t kBack = offsetof(Saved, back);
+constexpr std::int64_t kBack = offsetof(Saved, back), kSlot = sizeof(greg_t);
+constexpr std::int64_t slot(int r) { return offsetof(Saved, gregs) + r * kSlot; }
+// The registers are pushed from the flags down, each slot after the one
+// above it, so that the last lands at the structure's start.
+static_assert(slot(REG_EFL) == kBack - kSlot && slot(0) == 0);
 // The interrupted code's stack pointer: above the return address and the
 // red zone the stub stepped over.
 constexpr std::int64_t kInterruptedStack = kBack + sizeof(Saved::back) + kRedZone;
-static_assert(kBack == slot(REG_EFL) + static_cast<std::int64_t>(sizeof(greg_t)),
-              "the return address follows the registers");
 
-// Every general register but rsp, with its place in ucontext's layout.
-struct General {
-  int slot;
-  ZydisRegister reg;
-};
-constexpr General kGeneral[] = {
-    {REG_R8, ZYDIS_REGISTER_R8},   {REG_R9, ZYDIS_REGISTER_R9},   {REG_R10, ZYDIS_REGISTER_R10},
-    {REG_R11, ZYDIS_REGISTER_R11}, {REG_R12, ZYDIS_REGISTER_R12}, {REG_R13, ZYDIS_REGISTER_R13},
-    {REG_R14, ZYDIS_REGISTER_R14}, {REG_R15, ZYDIS_REGISTER_R15}, {REG_RDI, ZYDIS_REGISTER_RDI},
-    {REG_RSI, ZYDIS_REGISTER_RSI}, {REG_RBP, ZYDIS_REGISTER_RBP}, {REG_RBX, ZYDIS_REGISTER_RBX},
-    {REG_RDX, ZYDIS_REGISTER_RDX}, {REG_RAX, ZYDIS_REGISTER_RAX}, {REG_RCX, ZYDIS_REGISTER_RCX},
-};
+// The register each slot below the flags keeps; none in REG_RSP's (written
+// from kInterruptedStack) and REG_RIP's (the model's).
+ZydisRegister kept_in(int slot) {
+  switch (slot) {
+    case REG_R8: return ZYDIS_REGISTER_R8;
+    case REG_R9: return ZYDIS_REGISTER_R9;
+    case REG_R10: return ZYDIS_REGISTER_R10;
+    case REG_R11: return ZYDIS_REGISTER_R11;
+    case REG_R12: return ZYDIS_REGISTER_R12;
+    case REG_R13: return ZYDIS_REGISTER_R13;
+    case REG_R14: return ZYDIS_REGISTER_R14;
+    case REG_R15: return ZYDIS_REGISTER_R15;
+    case REG_RDI: return ZYDIS_REGISTER_RDI;
+    case REG_RSI: return ZYDIS_REGISTER_RSI;
+    case REG_RBP: return ZYDIS_REGISTER_RBP;
+    case REG_RBX: return ZYDIS_REGISTER_RBX;
+    case REG_RDX: return ZYDIS_REGISTER_RDX;
+    case REG_RAX: return ZYDIS_REGISTER_RAX;
+    case REG_RCX: return ZYDIS_REGISTER_RCX;
+    default: return ZYDIS_REGISTER_NONE;
+  }
+}
 
 // The vector state, saved below the stack aligned to kAlign: `count`
 // registers from `first`, `width` bytes each, moved with `mov`; with
@@ -107,12 +118,12 @@ void patched_access(Saved *s) noexcept;
 void write(CodeWriter &w, const Vectors &v) {
   const ZydisRegister rsp = ZYDIS_REGISTER_RSP, rax = ZYDIS_REGISTER_RAX, rbx = ZYDIS_REGISTER_RBX;
   w.put(ZYDIS_MNEMONIC_ENDBR64);
-  w.put(ZYDIS_MNEMONIC_LEA, {reg(rsp), mem(rsp, -kBack, 8)});
-  for (const General &g : kGeneral)
-    w.put(ZYDIS_MNEMONIC_MOV, {mem(rsp, slot(g.slot), 8), reg(g.reg)});
   w.put(ZYDIS_MNEMONIC_PUSHFQ);
-  w.put(ZYDIS_MNEMONIC_POP, {reg(rax)});
-  w.put(ZYDIS_MNEMONIC_MOV, {mem(rsp, slot(REG_EFL), 8), reg(rax)});
+  for (int r = REG_EFL - 1; r >= 0; --r)
+    if (const ZydisRegister kept = kept_in(r))
+      w.put(ZYDIS_MNEMONIC_PUSH, {reg(kept)});
+    else
+      w.put(ZYDIS_MNEMONIC_LEA, {reg(rsp), mem(rsp, -kSlot, 8)});
   w.put(ZYDIS_MNEMONIC_LEA, {reg(rax), mem(rsp, kInterruptedStack, 8)});
   w.put(ZYDIS_MNEMONIC_MOV, {mem(rsp, slot(REG_RSP), 8), reg(rax)});
   w.put(ZYDIS_MNEMONIC_CLD);
@@ -125,11 +136,12 @@ void write(CodeWriter &w, const Vectors &v) {
   w.put(ZYDIS_MNEMONIC_CALL, {reg(rax)});
   move_vectors(w, v, false);
   w.put(ZYDIS_MNEMONIC_MOV, {reg(rsp), reg(rbx)});
-  w.put(ZYDIS_MNEMONIC_PUSH, {mem(rsp, slot(REG_EFL), 8)});
+  for (int r = 0; r < REG_EFL; ++r)
+    if (const ZydisRegister kept = kept_in(r))
+      w.put(ZYDIS_MNEMONIC_POP, {reg(kept)});
+    else
+      w.put(ZYDIS_MNEMONIC_LEA, {reg(rsp), mem(rsp, kSlot, 8)});
   w.put(ZYDIS_MNEMONIC_POPFQ);
-  for (const General &g : kGeneral)
-    w.put(ZYDIS_MNEMONIC_MOV, {reg(g.reg), mem(rsp, slot(g.slot), 8)});
-  w.put(ZYDIS_MNEMONIC_LEA, {reg(rsp), mem(rsp, kBack, 8)});
   w.put(ZYDIS_MNEMONIC_RET);
 }
 
