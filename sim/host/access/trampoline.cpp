@@ -1,6 +1,7 @@
 #include "host/access/trampoline.h"
 
 #include <cpuid.h>
+#include <immintrin.h>
 #include <sys/mman.h>
 #include <sys/ucontext.h>
 
@@ -168,12 +169,10 @@ void patched_access(Saved *s) noexcept {
 }
 
 // The state components the operating system has enabled (XCR0).
-std::uint64_t enabled_state() {
+__attribute__((target("xsave"))) std::uint64_t enabled_state() {
   unsigned a, b, c, d;
   if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE)) return 0x3;  // x87, SSE
-  std::uint32_t lo, hi;
-  asm volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
-  return std::uint64_t{hi} << 32 | lo;
+  return _xgetbv(0);
 }
 
 const Vectors &this_machine() {
