@@ -100,7 +100,7 @@ std::uintptr_t create(std::uintptr_t rip, std::size_t len, const void *target,
   const Header header{target, body};
   w.data(&header, sizeof header);
   move_stack(w, -trampoline::kRedZone);
-  w.put(ZYDIS_MNEMONIC_CALL, {mem_at(cell + offsetof(Header, trampoline), 8)});
+  w.put(ZYDIS_MNEMONIC_CALL, {mem_at(w.address(offsetof(Header, trampoline)), 8)});
   Layout at;
   at.back = w.label();
   move_stack(w, trampoline::kRedZone);
