@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "boards/system.h"
-#include "host/trace.h"
 
 namespace zelt::sim {
 
@@ -15,12 +14,16 @@ int group_index(char group) {
 }
 }  // namespace
 
+std::string board_name(int board) {
+  return board == 0 ? "evg0" : "evr" + std::to_string(board - 1);
+}
+
 Board::Board(System &s, int id, std::uint8_t *window, std::size_t size, BoardInputs &inputs,
              RegisterMap map)
     : sys(s),
       regs(window, size, &s.removed()),
       id_(id),
-      name_(tracing::board_name(id)),
+      name_(board_name(id)),
       inputs_(inputs) {
   declare(regs, map);
 }

@@ -16,6 +16,9 @@ namespace zelt::sim {
 
 class System;
 
+// Boards are numbered: 0 is "evg0", n + 1 is "evr<n>".
+std::string board_name(int board);
+
 // Input levels in the system's memory: bit n of a group's word for input n
 // of the FP ('F'), universal ('U') and TB ('T') groups.
 struct BoardInputs {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "egbits.h"
-#include "host/clock.h"
+#include "boards/clock.h"
 
 namespace zelt::sim {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "boards/board.h"
-#include "host/clock.h"
+#include "boards/clock.h"
 #include "host/region.h"
 #include "host/systems.h"
 #include "host/vcd/recorder.h"

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/clock.h"
+#include "boards/clock.h"
 #include "host/descriptors.h"
 #include "host/system_trace.h"
 #include "host/vcd/state.h"

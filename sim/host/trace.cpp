@@ -88,10 +88,6 @@ struct FlushAtExit {
 
 }  // namespace
 
-std::string board_name(int board) {
-  return board == 0 ? "evg0" : "evr" + std::to_string(board - 1);
-}
-
 void record(int board, std::uint32_t offset, unsigned width, Dir dir, std::uint32_t value) {
   if (in_memory) {
     const std::size_t c = n_records / kChunk;

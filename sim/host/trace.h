@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "boards/board.h"
 #include "host/system_trace.h"
 #include "zelt_sim.h"
 
 namespace zelt::sim::tracing {
 
-// Boards are numbered: 0 is "evg0", n + 1 is "evr<n>".
-std::string board_name(int board);
+using zelt::sim::board_name;  // the boards' numbering, which the trace shows
 
 // All of these run with the model lock held.
 void record(int board, std::uint32_t offset, unsigned width, Dir dir, std::uint32_t value);

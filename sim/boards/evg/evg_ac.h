@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/clock.h"
+#include "boards/clock.h"
 
 namespace zelt::sim {
 

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "host/clock.h"
+#include "boards/clock.h"
 
 namespace zelt::sim {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "erbits.h"
-#include "host/clock.h"
+#include "boards/clock.h"
 
 namespace zelt::sim {
 

@@ -1,4 +1,4 @@
-#include "host/clock.h"
+#include "boards/clock.h"
 
 #include <algorithm>
 #include <cstdlib>
