@@ -8,8 +8,8 @@
 
 #include "boards/evg/evg_model.h"
 #include "boards/evr/evr_model.h"
-#include "boards/system.h"
 #include "host/driver.h"
+#include "host/hosted_system.h"
 #include "host/lock.h"
 #include "host/shared/client.h"
 #include "host/shared/server.h"
@@ -23,15 +23,15 @@ namespace zelt::sim {
 namespace {
 
 // A private system whose time moves only with advance().
-System *manual_system(int receivers) {
-  System *s = System::create(receivers, PRIVATE_SYSTEM, false);
+HostedSystem *manual_system(int receivers) {
+  HostedSystem *s = HostedSystem::create(receivers, PRIVATE_SYSTEM, false);
   if (!s) throw std::runtime_error("zelt::sim: no memory for a system");
   return s;
 }
 
 // The system the API works on; a program that has not called reset() yet
 // gets one generator and one receiver, driven by advance().
-System &sys() {
+HostedSystem &sys() {
   if (!current_system()) replace_system(manual_system(1));
   return *current_system();
 }
@@ -69,7 +69,7 @@ void reset(int receivers) {
 }
 
 std::string system_name() {
-  if (System *s = current_system()) return s->shared() ? s->header().name : PRIVATE_SYSTEM;
+  if (HostedSystem *s = current_system()) return s->shared() ? s->header().name : PRIVATE_SYSTEM;
   const std::string chosen = chosen_system();
   const bool unset = !std::getenv("ZELT_SIM_SYSTEM") || !*std::getenv("ZELT_SIM_SYSTEM");
   return unset && !shared::running(chosen) ? PRIVATE_SYSTEM : chosen;
@@ -85,7 +85,7 @@ std::uint64_t now() {
 
 void advance(std::uint64_t ticks) {
   ModelLock lock;
-  System &s = sys();
+  HostedSystem &s = sys();
   s.clock.run_until(s.now() + ticks);
 }
 
@@ -135,7 +135,7 @@ void poke32(const std::string &name, std::uint32_t offset, std::uint32_t value) 
   check(b, offset, 4);
   b.regs.set32(offset, value);
   b.sys.interrupts_changed();
-  b.sys.vcd.poked();
+  sys().vcd.poked();
 }
 
 void poke16(const std::string &name, std::uint32_t offset, std::uint16_t value) {
@@ -143,7 +143,7 @@ void poke16(const std::string &name, std::uint32_t offset, std::uint16_t value) 
   Board &b = board(name);
   check(b, offset, 2);
   b.regs.set16(offset, value);
-  b.sys.vcd.poked();
+  sys().vcd.poked();
 }
 
 void inject_event(std::uint8_t code) {
@@ -284,7 +284,7 @@ void stop(const std::string &name) {
 
 void attach(const std::string &name) {
   std::string why;
-  System *s = shared::attach_system(name, why);
+  HostedSystem *s = shared::attach_system(name, why);
   if (!s) fail(why);
   wallclock::stop();
   replace_system(s);

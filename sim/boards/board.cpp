@@ -20,11 +20,7 @@ std::string board_name(int board) {
 
 Board::Board(System &s, int id, std::uint8_t *window, std::size_t size, BoardInputs &inputs,
              RegisterMap map)
-    : sys(s),
-      regs(window, size, &s.removed()),
-      id_(id),
-      name_(board_name(id)),
-      inputs_(inputs) {
+    : sys(s), regs(window, size, &s.removed()), id_(id), name_(board_name(id)), inputs_(inputs) {
   declare(regs, map);
 }
 
@@ -43,7 +39,7 @@ void Board::set_input(char group, int n, bool level) {
   if (((held & bit) != 0) == level) return;
   held ^= bit;
   for (const InputHook &h : input_hooks_[g]) h(n, level);
-  sys.vcd.input(*this, group, n, level);
+  sys.notify(&Observer::input, *this, group, n, level);
 }
 
 bool Board::input(char group, int n) const {

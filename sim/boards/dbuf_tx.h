@@ -13,8 +13,8 @@
 #include <functional>
 #include <vector>
 
-#include "egbits.h"
 #include "boards/clock.h"
+#include "egbits.h"
 
 namespace zelt::sim {
 

@@ -25,7 +25,7 @@ class MappedInputs {
     });
     for (int n = 0; n < count; ++n)
       board.regs.on_write(word(n), [this](std::uint32_t, std::uint32_t, std::uint32_t,
-                                          std::uint32_t) { board_.sys.vcd.dbus(); });
+                                          std::uint32_t) { board_.sys.notify(&Observer::dbus); });
   }
   MappedInputs(const MappedInputs &) = delete;  // its hook points at it
   MappedInputs &operator=(const MappedInputs &) = delete;

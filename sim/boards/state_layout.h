@@ -1,10 +1,12 @@
-// The layout of the boards' state in a system's memory, as one number.
+// The layout of a system's block (the boards' state, the system's own), as
+// one number.
 #ifndef ZELT_SIM_STATE_LAYOUT_H
 #define ZELT_SIM_STATE_LAYOUT_H
 
 #include "boards/evg/evg_model.h"
 #include "boards/evr/evr_model.h"
 #include "boards/layout_hash.h"
+#include "boards/system.h"
 
 namespace zelt::sim {
 
@@ -31,6 +33,10 @@ constexpr std::uint32_t BOARDS_LAYOUT = layout_hash({
     ZELT_LAYOUT_MEMBER(EvrState, received),
     Evr::TIMERS,
     sizeof(TimerState),
+    sizeof(ClockState),
+    sizeof(SystemState),
+    ZELT_LAYOUT_MEMBER(SystemState, clock),
+    ZELT_LAYOUT_MEMBER(SystemState, irq_dirty),
 });
 
 }  // namespace zelt::sim

@@ -4,44 +4,49 @@
 
 #include "boards/evg/evg_model.h"
 #include "boards/evr/evr_model.h"
-#include "host/vcd/recording.h"
-#include "host/wallclock.h"
-#include "zelt_sim.h"
 
 namespace zelt::sim {
 
 namespace {
 
-// The boards' part of a region: the generator, the receivers, then the
-// clock's heap with a place for every timer.
+// A system's block: the generator, the receivers, the clock's heap with a
+// place for every timer, then the system's own state.
 struct Layout {
   explicit Layout(int receivers)
       : evr(sizeof(EvgState)),
         heap(evr + receivers * sizeof(EvrState)),
         timers(static_cast<std::uint32_t>(Evg::TIMERS + receivers * Evr::TIMERS)),
-        bytes(heap + timers * sizeof(std::uint32_t)) {}
+        state((heap + timers * sizeof(std::uint32_t) + alignof(SystemState) - 1) &
+              ~(alignof(SystemState) - 1)),
+        bytes(state + sizeof(SystemState)) {}
   std::size_t evr;  // receiver 0; the others follow it
   std::size_t heap;
   std::uint32_t timers;
+  std::size_t state;
   std::size_t bytes;
 };
 
+constexpr std::uint32_t kPresent = 0;
+
 }  // namespace
 
-std::size_t System::boards_bytes(int receivers) { return Layout(receivers).bytes; }
+std::size_t System::bytes(int receivers) { return Layout(receivers).bytes; }
 
-System::System(std::unique_ptr<Region> region, bool fresh)
-    : region_(std::move(region)),
-      clock(header().clock,
-            reinterpret_cast<std::uint32_t *>(region_->boards() +
-                                              Layout(static_cast<int>(header().receivers)).heap),
-            Layout(static_cast<int>(header().receivers)).timers),
-      vcd(*this, header().vcd) {
-  const int receivers = static_cast<int>(header().receivers);
-  const Layout layout(receivers);
-  std::uint8_t *base = region_->boards();
+System::System(const SystemMemory &memory, bool fresh)
+    : System(memory,
+             *reinterpret_cast<SystemState *>(memory.bytes + Layout(memory.receivers).state),
+             fresh) {}
+
+System::System(const SystemMemory &memory, SystemState &state, bool fresh)
+    : clock(state.clock,
+            reinterpret_cast<std::uint32_t *>(memory.bytes + Layout(memory.receivers).heap),
+            Layout(memory.receivers).timers),
+      state_(state),
+      removed_(memory.removed ? memory.removed : &kPresent) {
+  const Layout layout(memory.receivers);
+  std::uint8_t *base = memory.bytes;
   boards_.push_back(std::make_unique<Evg>(*this, *reinterpret_cast<EvgState *>(base)));
-  for (int n = 0; n < receivers; ++n)
+  for (int n = 0; n < memory.receivers; ++n)
     boards_.push_back(std::make_unique<Evr>(
         *this, n, *reinterpret_cast<EvrState *>(base + layout.evr + n * sizeof(EvrState))));
   if (clock.timers() != layout.timers) std::abort();  // the boards made other timers than counted
@@ -49,16 +54,7 @@ System::System(std::unique_ptr<Region> region, bool fresh)
   for (auto &b : boards_) b->power_on();
 }
 
-System *System::create(int receivers, const char *name, bool shared) {
-  Region *r =
-      Region::create(boards_bytes(receivers), static_cast<std::uint32_t>(receivers), name, shared);
-  return r ? new System(std::unique_ptr<Region>(r), true) : nullptr;
-}
-
-// A private system's waveform ends with it; a shared one's ends with its server.
-System::~System() {
-  if (!shared()) vcd::stop(*this);
-}
+System::~System() = default;
 
 Evg &System::evg() { return static_cast<Evg &>(*boards_[0]); }
 Evr &System::evr(int n) { return static_cast<Evr &>(*boards_.at(static_cast<std::size_t>(n) + 1)); }
@@ -78,30 +74,8 @@ void System::distribute_dbuf(const std::uint8_t *data, std::size_t size) {
     static_cast<Evr &>(*boards_[i]).dbuf_rx.deliver(data, size);
 }
 
-void System::start_wall_clock() {
-  // Board time now, as the wall clock's time since board time 0; never 0.
-  header().wall_start_ns = wallclock::monotonic_ns() - now() * (1000000000u / TICKS_PER_SECOND) - 1;
-}
-
-// One catch-up runs at most kMaxCatchUp ticks of board time. When the boards
-// have more to do than the host can keep up with (a counter firing every
-// tick, say), board time falls behind the wall clock instead of the model
-// lock being held ever longer: the backlog is dropped from the wall clock's
-// origin, nothing the boards do is skipped, and the program keeps running.
-void System::catch_up() {
-  constexpr std::uint64_t kNsPerTick = 1000000000u / TICKS_PER_SECOND;  // 8 ns at 125 MHz
-  constexpr std::uint64_t kMaxCatchUp = TICKS_PER_SECOND / 1000;        // 1 ms
-  std::uint64_t &start = header().wall_start_ns;
-  const std::uint64_t wall = (wallclock::monotonic_ns() - start) / kNsPerTick;
-  const std::uint64_t limit = now() + kMaxCatchUp;
-  if (wall > limit) start += (wall - limit) * kNsPerTick;
-  clock.run_until(wall > limit ? limit : wall);
-  vcd.catch_up(now());  // a waveform's counters follow in steps as small as these
-}
-
 void System::repair() {
   clock.repair();
-  vcd.repair();
   evg().state.evan.queue.repair();
   evg().ac.repair();
   for (int n = 0; n < receivers(); ++n) evr(n).state.fifo.queue.repair();

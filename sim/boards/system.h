@@ -1,8 +1,9 @@
 // The simulated timing system: one generator and N receivers on one link,
 // one board time. Every event the generator sends reaches every receiver at
-// the tick it is sent. Its state lives in a region of memory (host/region.h)
-// that one process owns (a private system) or several share; each process
-// builds this object over the region, with the boards' behaviour.
+// the tick it is sent. Its state lives in one block of plain memory that
+// its host gives it (a process's own, or one that several processes map);
+// each process builds this object over the block, with the boards'
+// behaviour. Those who watch the boards attach as observers.
 #ifndef ZELT_SIM_SYSTEM_H
 #define ZELT_SIM_SYSTEM_H
 
@@ -14,9 +15,7 @@
 
 #include "boards/board.h"
 #include "boards/clock.h"
-#include "host/region.h"
-#include "host/systems.h"
-#include "host/vcd/recorder.h"
+#include "boards/observer.h"
 
 namespace zelt::sim {
 
@@ -25,28 +24,37 @@ class Evr;
 
 constexpr int MAX_RECEIVERS = 64;
 
+// What the system keeps in its block besides the boards and the heap.
+struct SystemState {
+  ClockState clock;
+  std::uint32_t irq_dirty;  // something that decides about interrupts changed
+  std::uint32_t pad;
+};
+
+// Where a system lives: `bytes` (System::bytes(receivers) of them, zero
+// for a new system, page-aligned: the boards' windows start it) and, for
+// boards that can be taken away, the flag set once they are gone (null:
+// never).
+struct SystemMemory {
+  std::uint8_t *bytes;
+  int receivers;
+  const std::uint32_t *removed;
+};
+
 class System {
-  std::unique_ptr<Region> region_;  // first: the clock and the boards live in it
-
  public:
-  // Bytes of the boards' part of a region for this many receivers.
-  static std::size_t boards_bytes(int receivers);
+  // Bytes of a system's block for this many receivers.
+  static std::size_t bytes(int receivers);
 
-  // Over a region laid out for its receivers (boards_bytes); fresh: a new
-  // system, every board at its power-on state and time 0.
-  System(std::unique_ptr<Region> region, bool fresh);
-  // A fresh system over a new region (Region::create); null with errno
-  // when the region cannot be made.
-  static System *create(int receivers, const char *name, bool shared);
-  ~System();
-
-  Region &region() const { return *region_; }
-  RegionHeader &header() const { return region_->header(); }
-  bool shared() const { return region_->shared(); }
+  // Over its memory; fresh: a new system, every board at its power-on
+  // state and time 0.
+  System(const SystemMemory &memory, bool fresh);
+  virtual ~System();
+  System(const System &) = delete;
+  System &operator=(const System &) = delete;
 
   Clock clock;
   std::uint64_t now() const { return clock.now(); }
-  vcd::Recorder vcd;  // the boards' signals, while a waveform is recorded
 
   Evg &evg();
   Evr &evr(int n);
@@ -60,28 +68,37 @@ class System {
   void distribute(std::uint8_t code);
   void distribute_dbuf(const std::uint8_t *data, std::size_t size);
 
-  // With the wall clock, board time is the time since the system started.
-  bool wall_clock() const { return header().wall_start_ns != 0; }
-  void start_wall_clock();
-  void catch_up();
+  // Observers are told of every change from now on, in the order they
+  // were attached; they outlive the system.
+  void observe(Observer &o) { observers_.push_back(&o); }
+  template <class... Hook, class... Given>
+  void notify(void (Observer::*hook)(Hook...), const Given &...given) {
+    for (Observer *o : observers_) (o->*hook)(given...);
+  }
 
   // Something that decides about interrupts changed (a flag, an enable, a
   // descriptor's state); the driver looks again when the lock is released.
-  void interrupts_changed() { header().irq_dirty = 1; }
+  void interrupts_changed() { state_.irq_dirty = 1; }
   bool take_interrupts_changed() {
-    const bool d = header().irq_dirty != 0;
-    header().irq_dirty = 0;
+    const bool d = state_.irq_dirty != 0;
+    state_.irq_dirty = 0;
     return d;
   }
 
-  // Set once the system is stopped: its boards are gone.
-  const std::uint32_t &removed() const { return header().stopped; }
+  // Set once the boards are gone (their system stopped).
+  const std::uint32_t &removed() const { return *removed_; }
 
-  // After a process died holding the lock: whatever it left half done is
-  // made whole again (the schedule rebuilt, queues within their bounds).
+  // After a process died in the middle of a change: whatever it left half
+  // done is made whole again (the schedule rebuilt, queues within their
+  // bounds).
   void repair();
 
  private:
+  System(const SystemMemory &memory, SystemState &state, bool fresh);
+
+  SystemState &state_;
+  const std::uint32_t *removed_;
+  std::vector<Observer *> observers_;
   std::vector<std::unique_ptr<Board>> boards_;  // evg0, then evr0 ...
 };
 

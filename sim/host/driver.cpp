@@ -13,8 +13,8 @@
 #include <map>
 
 #include "boards/layout.h"
-#include "boards/system.h"
 #include "host/access/trap.h"
+#include "host/hosted_system.h"
 #include "host/lock.h"
 #include "host/real.h"
 #include "host/systems.h"
@@ -47,10 +47,10 @@ int board_of(const char *path) {
   return evg ? (n == 0 ? 0 : -1) : static_cast<int>(n) + 1;
 }
 
-DescriptorTable &table(System &sys) { return sys.header().descriptors; }
+DescriptorTable &table(HostedSystem &sys) { return sys.header().descriptors; }
 
 // The entry of this process's board descriptor fd.
-DescriptorEntry *find(System &sys, int fd) {
+DescriptorEntry *find(HostedSystem &sys, int fd) {
   DescriptorTable &t = table(sys);
   for (std::uint32_t i = 0; i < t.used; ++i)
     if (t.entries[i].pid == self_pid() && t.entries[i].fd == fd) return &t.entries[i];
@@ -58,11 +58,11 @@ DescriptorEntry *find(System &sys, int fd) {
 }
 
 DescriptorEntry *find_board_fd(int fd) {
-  System *sys = current_system();
+  HostedSystem *sys = current_system();
   return fd < 0 || !sys ? nullptr : find(*sys, fd);
 }
 
-DescriptorEntry *free_entry(System &sys) {
+DescriptorEntry *free_entry(HostedSystem &sys) {
   DescriptorTable &t = table(sys);
   for (std::uint32_t i = 0; i < t.used; ++i)
     if (t.entries[i].pid == 0) return &t.entries[i];
@@ -70,10 +70,10 @@ DescriptorEntry *free_entry(System &sys) {
 }
 
 int open_node(int board, int flags) {
-  System *chosen = system_for_open();
+  HostedSystem *chosen = system_for_open();
   if (!chosen) return -1;  // the system named does not run (errno set, said why)
   ModelLock lock;
-  System &sys = *chosen;
+  HostedSystem &sys = *chosen;
   if (sys.removed()) {
     errno = ENODEV;  // the system was stopped: its boards are gone
     return -1;
@@ -137,7 +137,7 @@ int control(int fd, int cmd, void *arg) {
   if (n_open.load(std::memory_order_acquire) > 0) {
     ModelLock lock;
     if (DescriptorEntry *d = find_board_fd(fd)) {
-      System &sys = *current_system();
+      HostedSystem &sys = *current_system();
       const auto value = static_cast<int>(reinterpret_cast<std::intptr_t>(arg));
       switch (cmd) {
         case F_GETFL: return O_RDWR | d->flags;
@@ -160,7 +160,7 @@ int control(int fd, int cmd, void *arg) {
 bool alive(pid_t pid) { return kill(pid, 0) == 0 || errno != ESRCH; }
 
 // Frees the descriptors of process pid, and whatever they armed.
-void release(System &sys, pid_t pid) {
+void release(HostedSystem &sys, pid_t pid) {
   DescriptorTable &t = table(sys);
   for (std::uint32_t i = 0; i < t.used; ++i)
     if (t.entries[i].pid == pid) t.entries[i] = {};
@@ -169,7 +169,7 @@ void release(System &sys, pid_t pid) {
 
 }  // namespace
 
-void deliver_interrupts(System &sys) {
+void deliver_interrupts(HostedSystem &sys) {
   if (!sys.take_interrupts_changed()) return;
   DescriptorTable &t = table(sys);
   for (std::uint32_t i = 0; i < t.used; ++i) {
@@ -190,14 +190,14 @@ int acks(int fd) {
   return d ? d->acks : -1;
 }
 
-void release_dead(System &sys) {
+void release_dead(HostedSystem &sys) {
   DescriptorTable &t = table(sys);
   if (t.used > MAX_DESCRIPTORS) t.used = MAX_DESCRIPTORS;
   for (std::uint32_t i = 0; i < t.used; ++i)
     if (t.entries[i].pid != 0 && !alive(t.entries[i].pid)) release(sys, t.entries[i].pid);
 }
 
-std::string describe(System &sys) {
+std::string describe(HostedSystem &sys) {
   std::map<pid_t, std::string> by_pid;
   DescriptorTable &t = table(sys);
   for (std::uint32_t i = 0; i < t.used; ++i) {

@@ -11,7 +11,7 @@
 
 namespace zelt::sim {
 
-class System;
+class HostedSystem;
 
 namespace driver {
 
@@ -22,20 +22,20 @@ constexpr const char *NODE_DIR = "/dev/zelt-sim/";
 // Sends SIGIO (through queue_sigio) for every receiver descriptor that is in
 // asynchronous mode, has an owner and is armed while its board requests an
 // interrupt; sending disarms the descriptor until EVR_IRQ_HANDLED.
-void deliver_interrupts(System &sys);
+void deliver_interrupts(HostedSystem &sys);
 
 // EVR_IRQ_HANDLED requests received on a board descriptor of this process;
 // -1 if fd is none.
 int acks(int fd);
 
 // Frees the descriptors of processes that are gone, and whatever they armed.
-void release_dead(System &sys);
+void release_dead(HostedSystem &sys);
 
 // This process's descriptors belonged to a system it has left.
 void forget();
 
 // "pid 1234: 3 evr0, 4 evg0" for each process with descriptors open.
-std::string describe(System &sys);
+std::string describe(HostedSystem &sys);
 
 }  // namespace driver
 }  // namespace zelt::sim

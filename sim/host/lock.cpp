@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
-#include "boards/system.h"
 #include "host/driver.h"
+#include "host/hosted_system.h"
 #include "host/signals/signals_blocked.h"
 #include "host/systems.h"
 
@@ -18,7 +18,7 @@ constexpr int kQueued = 64;
 pid_t queued[kQueued];
 int n_queued = 0;
 
-pthread_mutex_t *mutex_of(System *s) {
+pthread_mutex_t *mutex_of(HostedSystem *s) {
   return s && s->shared() ? &s->header().lock : &private_mutex;
 }
 
@@ -31,11 +31,11 @@ thread_local sigset_t fork_saved;
 void before_fork() {
   block_all_signals(fork_saved);
   pthread_mutex_lock(&private_mutex);
-  if (System *s = current_system(); s && s->shared()) pthread_mutex_lock(&s->header().lock);
+  if (HostedSystem *s = current_system(); s && s->shared()) pthread_mutex_lock(&s->header().lock);
 }
 
 void unlock_shared() {
-  if (System *s = current_system(); s && s->shared()) pthread_mutex_unlock(&s->header().lock);
+  if (HostedSystem *s = current_system(); s && s->shared()) pthread_mutex_unlock(&s->header().lock);
 }
 
 void in_parent() {

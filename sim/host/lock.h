@@ -16,7 +16,7 @@
 
 namespace zelt::sim {
 
-class System;
+class HostedSystem;
 
 class ModelLock {
  public:
@@ -26,7 +26,7 @@ class ModelLock {
   ModelLock &operator=(const ModelLock &) = delete;
 
  private:
-  System *system_;
+  HostedSystem *system_;
   pthread_mutex_t *mutex_;
 };
 

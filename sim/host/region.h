@@ -1,10 +1,10 @@
-// The memory a system lives in: a header (the lock, board time, the board
-// descriptors of every process, the system-wide trace, the waveform
-// recording, what a web view reads) followed by the
-// boards' state and the clock's heap. Nothing in it is a pointer, so every
-// process can map it anywhere. A private system's region is memory of its
-// process alone (a fork copies it); a shared system's region is a memory
-// file that the system's server hands to each process that attaches.
+// The memory a system lives in: a header (the lock, the wall clock's
+// origin, the board descriptors of every process, the system-wide trace,
+// the waveform recording, what a web view reads) followed by the system's
+// block (boards/system.h: the boards' state, board time, the timers). Nothing in it is a pointer,
+// so every process can map it anywhere. A private system's region is memory of its process alone (a
+// fork copies it); a shared system's region is a memory file that the system's server hands to each
+// process that attaches.
 #ifndef ZELT_SIM_REGION_H
 #define ZELT_SIM_REGION_H
 
@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "boards/clock.h"
 #include "host/descriptors.h"
 #include "host/system_trace.h"
 #include "host/vcd/state.h"
@@ -32,14 +31,11 @@ struct RegionHeader {
   std::uint32_t layout;
   std::uint32_t receivers;
   std::uint64_t size;           // bytes of the whole region
-  std::uint64_t boards;         // bytes of the boards' state and heap, as the builder laid them out
+  std::uint64_t boards;         // bytes of the system's block, as the builder laid it out
   pthread_mutex_t lock;         // the model lock of a shared system (robust, process-shared)
   std::uint64_t wall_start_ns;  // CLOCK_MONOTONIC at board time 0; 0: manual time
-  std::uint32_t irq_dirty;      // something that decides about interrupts changed
   std::uint32_t stopped;        // the system was stopped: its boards are gone
   std::uint32_t shared;
-  std::uint32_t pad;
-  ClockState clock;
   DescriptorTable descriptors;
   SystemTrace trace;
   vcd::State vcd;

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "boards/system.h"
 #include "host/driver.h"
+#include "host/hosted_system.h"
 #include "host/shared/client.h"
 #include "host/trace.h"
 #include "host/vcd/recording.h"
@@ -18,7 +18,7 @@ namespace zelt::sim {
 
 namespace {
 
-std::atomic<System *> the_system{nullptr};
+std::atomic<HostedSystem *> the_system{nullptr};
 pthread_mutex_t choosing = PTHREAD_MUTEX_INITIALIZER;  // one process's first open at a time
 
 pid_t self = getpid();
@@ -42,9 +42,9 @@ int receivers_from_env() {
 }
 
 // A system of this process alone, running with the wall clock.
-System *make_private() {
+HostedSystem *make_private() {
   const int receivers = receivers_from_env();
-  System *s = System::create(receivers, PRIVATE_SYSTEM, false);
+  HostedSystem *s = HostedSystem::create(receivers, PRIVATE_SYSTEM, false);
   if (!s) return nullptr;
   std::string why;
   if (const char *path = std::getenv("ZELT_SIM_VCD"); path && *path && !vcd::start(*s, path, why))
@@ -55,7 +55,7 @@ System *make_private() {
 
 }  // namespace
 
-System *current_system() { return the_system.load(std::memory_order_acquire); }
+HostedSystem *current_system() { return the_system.load(std::memory_order_acquire); }
 
 pid_t self_pid() { return self; }
 
@@ -64,15 +64,15 @@ std::string chosen_system() {
   return s && *s ? s : DEFAULT_SYSTEM;
 }
 
-void replace_system(System *s) {
+void replace_system(HostedSystem *s) {
   delete the_system.exchange(s);
   driver::forget();
 }
 
-System *system_for_open() {
-  if (System *s = current_system()) return s;
+HostedSystem *system_for_open() {
+  if (HostedSystem *s = current_system()) return s;
   pthread_mutex_lock(&choosing);
-  System *s = current_system();
+  HostedSystem *s = current_system();
   if (!s) {
     const char *env = std::getenv("ZELT_SIM_SYSTEM");
     const std::string name = chosen_system();

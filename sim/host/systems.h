@@ -12,21 +12,21 @@
 
 namespace zelt::sim {
 
-class System;
+class HostedSystem;
 
 constexpr const char *DEFAULT_SYSTEM = "default";
 constexpr const char *PRIVATE_SYSTEM = "private";
 
 // The current system; null before the first one is made.
-System *current_system();
+HostedSystem *current_system();
 
 // The system a device open finds: the current one, or the one the
 // environment chooses. Null, with errno set and one line on standard error,
 // when the system it names does not run.
-System *system_for_open();
+HostedSystem *system_for_open();
 
 // Makes s (a new system) the current one; the previous one is deleted.
-void replace_system(System *s);
+void replace_system(HostedSystem *s);
 
 // The system's name the environment chooses ("private" included).
 std::string chosen_system();

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "boards/system.h"
+#include "host/hosted_system.h"
 #include "host/lock.h"
 #include "host/real.h"
 #include "host/systems.h"
@@ -108,7 +108,7 @@ void record(int board, std::uint32_t offset, unsigned width, Dir dir, std::uint3
     if (file_used + 64 > sizeof file_buf) flush();
     file_used += format(file_buf + file_used, board, offset, width, static_cast<char>(dir), value);
   }
-  if (System *sys = current_system(); sys && sys->header().trace.on) {
+  if (HostedSystem *sys = current_system(); sys && sys->header().trace.on) {
     SystemTrace &t = sys->header().trace;
     if (t.queued - t.written >= SYSTEM_TRACE_RECORDS) drain(t);
     t.ring[t.queued++ % SYSTEM_TRACE_RECORDS] = {self_pid(),

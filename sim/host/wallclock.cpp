@@ -7,7 +7,7 @@
 #include <atomic>
 #include <thread>
 
-#include "boards/system.h"
+#include "host/hosted_system.h"
 #include "host/lock.h"
 #include "host/systems.h"
 #include "host/trace.h"
@@ -31,7 +31,7 @@ void run() {
     ModelLock lock;  // catches board time up with the wall clock
     if (++ticks % 100 == 0) {
       tracing::flush();
-      if (System *sys = current_system()) vcd::flush(*sys);
+      if (HostedSystem *sys = current_system()) vcd::flush(*sys);
     }
   }
 }

@@ -36,7 +36,7 @@ void EvgAc::set_frequency(double hz) {
 void EvgAc::mains() {
   Clock &clock = evg_.sys.clock;
   clock.schedule(mains_timer_, clock.now() + state_.period);
-  evg_.sys.vcd.ac_in();
+  evg_.sys.notify(&Observer::ac_in);
   const std::uint32_t c = evg_.regs.get32(off::ACControl);
   if (c & EVG_ACCONTROL_BYPASS) {
     pass(clock.now());
@@ -72,7 +72,7 @@ void EvgAc::deliver() {
   std::uint64_t *heap = state_.due_at;
   while (state_.pending > 0 && heap[0] <= now) {
     std::pop_heap(heap, heap + state_.pending--, std::greater<>());
-    evg_.sys.vcd.ac_out();
+    evg_.sys.notify(&Observer::ac_out);
     evg_.triggers.fire_map(evg_.regs.get32(off::ACMap) & kTriggerEvents);
   }
   if (state_.pending > 0) evg_.sys.clock.schedule(due_timer_, heap[0]);

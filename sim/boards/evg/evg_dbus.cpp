@@ -10,7 +10,7 @@ namespace off = layout::evg;
 
 EvgDbus::EvgDbus(Evg &evg) : evg_(evg) {
   evg.regs.on_write(off::DBusMap, [this](std::uint32_t, std::uint32_t, std::uint32_t,
-                                         std::uint32_t) { evg_.sys.vcd.dbus(); });
+                                         std::uint32_t) { evg_.sys.notify(&Observer::dbus); });
 }
 
 std::uint32_t EvgDbus::source(int b) const {

@@ -39,7 +39,7 @@ void Evg::power_on() {
 void Evg::send(std::uint8_t code) {
   if (code == 0 || !(regs.get32(off::Control) & EVG_CONTROL_MASTEREN)) return;
   ++state.sent;
-  sys.vcd.sent(code);
+  sys.notify(&Observer::sent, code);
   evan.capture(code);
   sys.distribute(code);
 }

@@ -18,7 +18,7 @@ EvgMxc::EvgMxc(Evg &evg, State &st) : evg_(evg), state_(st) {
     r.on_write(off::MXCControl(n),
                [this, n](std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {
                  arm(n);
-                 evg_.sys.vcd.mxc(n);
+                 evg_.sys.notify(&Observer::mxc, n);
                });
     r.on_write(off::MXCPrescaler(n), [this, n](std::uint32_t, std::uint32_t, std::uint32_t,
                                                std::uint32_t) { restart(n); });
@@ -61,7 +61,7 @@ std::optional<std::uint64_t> EvgMxc::next_firing(int n, std::uint64_t t) const {
 void EvgMxc::restart(int n) {
   state_.counters[n].start = evg_.sys.now();
   arm(n);
-  evg_.sys.vcd.mxc(n);
+  evg_.sys.notify(&Observer::mxc, n);
 }
 
 void EvgMxc::arm(int n) {

@@ -15,8 +15,8 @@
 #include <optional>
 #include <vector>
 
-#include "egbits.h"
 #include "boards/clock.h"
+#include "egbits.h"
 
 namespace zelt::sim {
 

@@ -26,7 +26,7 @@ EvgSeqRam::EvgSeqRam(Evg &evg, int ram, State &state)
                }
                if (act & EVG_SEQRAMCONTROL_SEQEN) r.set_bits(o, EVG_SEQRAMCONTROL_ENA);
                if (act & EVG_SEQRAMCONTROL_SWTRIG) trigger();
-               evg_.sys.vcd.seq_run(ram_, running());
+               evg_.sys.notify(&Observer::seq_run, ram_, running());
              });
 }
 
@@ -63,7 +63,7 @@ void EvgSeqRam::play() {
     evg_.send(code);
   }
   finish(state_.pos == 0 && now == state_.start);
-  evg_.sys.vcd.seq_run(ram_, running());
+  evg_.sys.notify(&Observer::seq_run, ram_, running());
 }
 
 void EvgSeqRam::finish(bool empty) {

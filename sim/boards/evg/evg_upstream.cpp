@@ -12,7 +12,8 @@ namespace off = layout::evg;
 EvgUpstream::EvgUpstream(Evg &evg) : evg_(evg) {
   evg.regs.on_write(off::Control,
                     [this](std::uint32_t o, std::uint32_t old, std::uint32_t, std::uint32_t) {
-                      if ((old ^ evg_.regs.get32(o)) & EVG_CONTROL_RXDIS) evg_.sys.vcd.dbus();
+                      if ((old ^ evg_.regs.get32(o)) & EVG_CONTROL_RXDIS)
+                        evg_.sys.notify(&Observer::dbus);
                     });
 }
 

@@ -24,7 +24,7 @@ EvrIrq::EvrIrq(Evr &evr) : evr_(evr) {
 
 void EvrIrq::changed() {
   evr_.sys.interrupts_changed();
-  evr_.sys.vcd.irq(evr_);
+  evr_.sys.notify(&Observer::irq, evr_);
 }
 
 void EvrIrq::set_flags(std::uint32_t flags) {

@@ -14,7 +14,7 @@ namespace off = layout::evr;
 void Evr::receive(std::uint8_t code) {
   if (code == 0) return;
   ++state.received;
-  sys.vcd.arrived(*this, code);
+  sys.notify(&Observer::arrived, *this, code);
   diag.arrived(code);
   const std::uint32_t control = regs.get32(off::Control);
   if (!(control & EVR_CONTROL_MSEN) || !(control & EVR_CONTROL_MAPENA)) return;

@@ -45,7 +45,7 @@ EvrPulses::EvrPulses(Evr &evr, State &state) : evr_(evr), state_(state) {
     for (int n = 0; n < g.outputs; n += 2)
       evr.regs.on_write(g.map + 2 * static_cast<std::uint32_t>(n),
                         [this](std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {
-                          evr_.sys.vcd.outputs(evr_);
+                          evr_.sys.notify(&Observer::outputs, evr_);
                         });
 }
 
@@ -65,7 +65,7 @@ void EvrPulses::show(int n) {
   const bool out =
       (state_.gen[n].active != 0) != static_cast<bool>(control(n) & EVR_PULSECONTROL_NEG);
   evr_.regs.put_bits(off::PulseControl(n), EVR_PULSECONTROL_OUTSTATE, out);
-  evr_.sys.vcd.pulse(evr_, n);
+  evr_.sys.notify(&Observer::pulse, evr_, n);
 }
 
 void EvrPulses::drive(int n, bool active) {

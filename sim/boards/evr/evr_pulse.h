@@ -15,8 +15,8 @@
 #include <memory>
 #include <vector>
 
-#include "erbits.h"
 #include "boards/clock.h"
+#include "erbits.h"
 
 namespace zelt::sim {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "boards/system.h"
+#include "host/hosted_system.h"
 #include "host/lock.h"
 #include "host/trace.h"
 

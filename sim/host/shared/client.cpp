@@ -3,14 +3,14 @@
 #include <cerrno>
 #include <memory>
 
-#include "boards/system.h"
+#include "host/hosted_system.h"
 #include "host/real.h"
 #include "host/region.h"
 #include "host/shared/protocol.h"
 
 namespace zelt::sim::shared {
 
-System *attach_system(const std::string &name, std::string &why) {
+HostedSystem *attach_system(const std::string &name, std::string &why) {
   const int sock = connect_to(name, why);
   if (sock < 0) return nullptr;
   std::string reply;
@@ -25,7 +25,7 @@ System *attach_system(const std::string &name, std::string &why) {
   }
   const char *bad = nullptr;
   Region *r = Region::attach(fd, sock, &bad);  // owns both from here
-  if (r && r->header().boards != System::boards_bytes(static_cast<int>(r->header().receivers))) {
+  if (r && r->header().boards != System::bytes(static_cast<int>(r->header().receivers))) {
     delete r;
     r = nullptr;
     bad = ANOTHER_BUILD;
@@ -35,7 +35,7 @@ System *attach_system(const std::string &name, std::string &why) {
     errno = EPROTO;
     return nullptr;
   }
-  return new System(std::unique_ptr<Region>(r), false);
+  return new HostedSystem(std::unique_ptr<Region>(r), false);
 }
 
 bool request(const std::string &name, const std::string &line, std::string &reply) {

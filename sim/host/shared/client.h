@@ -7,13 +7,13 @@
 
 namespace zelt::sim {
 
-class System;
+class HostedSystem;
 
 namespace shared {
 
 // The running system `name`, for this process; null with why, and errno
 // ENOENT when it does not run.
-System *attach_system(const std::string &name, std::string &why);
+HostedSystem *attach_system(const std::string &name, std::string &why);
 
 // One request to the server of system `name` and its whole reply; false
 // with why in the reply when the system does not run.

@@ -18,8 +18,8 @@
 
 #include "boards/evg/evg_model.h"
 #include "boards/evr/evr_model.h"
-#include "boards/system.h"
 #include "host/driver.h"
+#include "host/hosted_system.h"
 #include "host/lock.h"
 #include "host/real.h"
 #include "host/region.h"
@@ -66,7 +66,7 @@ class Server {
   Options opts_;
   std::string folder_, socket_;
   int lock_fd_ = -1, listen_ = -1;
-  System *sys_ = nullptr;
+  HostedSystem *sys_ = nullptr;
   std::vector<Client> clients_;
   bool stopping_ = false;
   web::View web_;
@@ -102,7 +102,7 @@ bool Server::open(std::string &why) {
     why = socket_ + ": " + std::strerror(errno);
     return false;
   }
-  sys_ = System::create(opts_.receivers, name_.c_str(), true);
+  sys_ = HostedSystem::create(opts_.receivers, name_.c_str(), true);
   if (!sys_) {
     why = std::string("the system's memory: ") + std::strerror(errno);
     return false;

@@ -1,7 +1,6 @@
-// The model's side of a waveform recording: the boards call it where their
-// signals change, and it queues each change of level, at its tick, in the
-// system's memory. Signals that follow from board time (an MXC counter's
-// state, a strobe falling back to 0 a tick after it was shown) get their
+// The model's side of a waveform recording: an observer of the boards that
+// queues each change of level, at its tick, in the system's memory. Signals that follow from board
+// time (an MXC counter's state, a strobe falling back to 0 a tick after it was shown) get their
 // changes worked out when time has passed them, in time order with the
 // others, and only while they are followed. Everything runs with the model
 // lock held; every hook costs one test while nothing is recorded.
@@ -10,8 +9,8 @@
 
 #include <cstdint>
 
+#include "boards/observer.h"
 #include "host/vcd/state.h"
-#include "host/web/tap.h"
 
 namespace zelt::sim {
 
@@ -21,51 +20,44 @@ class Evr;
 
 namespace vcd {
 
-class Recorder {
+class Recorder : public Observer {
  public:
-  Recorder(System &sys, State &state) : sys_(sys), s_(state), web_(sys) {}
+  Recorder(System &sys, State &state) : sys_(sys), s_(state) {}
   Recorder(const Recorder &) = delete;
   Recorder &operator=(const Recorder &) = delete;
 
   bool on() const { return s_.on != 0; }
   State &state() const { return s_; }
 
-  // The generator sent a code; a receiver's code arrived.
-  void sent(std::uint8_t code) {
-    web_.sent(code);
+  void sent(std::uint8_t code) override {
     if (on()) strobe(STROBE_EVG_EVENT, signal(0, evg_signal::EVENT), code);
   }
-  void arrived(const Evr &evr, std::uint8_t code);
-  // Pulse generator n's OUTSTATE may have changed; an output map was written.
-  void pulse(const Evr &evr, int n) {
-    web_.pulse(evr, n);
+  void arrived(const Evr &evr, std::uint8_t code) override;
+  void pulse(const Evr &evr, int n) override {
     if (on()) pulse_changed(evr, n);
   }
-  void outputs(const Evr &evr) {
+  void outputs(const Evr &evr) override {
     if (on()) outputs_changed(evr);
   }
-  void irq(const Evr &evr) {
-    web_.irq(evr);
+  void irq(const Evr &evr) override {
     if (on()) irq_changed(evr);
   }
-  void input(const Board &board, char group, int n, bool level) {
+  void input(const Board &board, char group, int n, bool level) override {
     if (on()) input_changed(board, group, n, level);
   }
-  void seq_run(int ram, bool running) {
+  void seq_run(int ram, bool running) override {
     if (on()) change(signal(0, evg_signal::SEQ_RUN + ram), running);
   }
-  // MXC counter n restarted, or its trigger map was written.
-  void mxc(int n) {
+  void mxc(int n) override {
     if (on()) follow_mxc(n, false);
   }
-  // A DBus source may have changed: the map, an input, what is received.
-  void dbus() {
+  void dbus() override {
     if (on()) dbus_changed();
   }
-  void ac_in() {
+  void ac_in() override {
     if (on()) strobe(STROBE_AC_IN, signal(0, evg_signal::AC_IN), 1);
   }
-  void ac_out() {
+  void ac_out() override {
     if (on()) strobe(STROBE_AC_OUT, signal(0, evg_signal::AC_OUT), 1);
   }
 
@@ -114,7 +106,6 @@ class Recorder {
 
   System &sys_;
   State &s_;
-  web::Tap web_;  // the web view sees the same changes
 };
 
 }  // namespace vcd

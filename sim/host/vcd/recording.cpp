@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "boards/system.h"
+#include "host/hosted_system.h"
 #include "host/lock.h"
 #include "host/systems.h"
 #include "host/vcd/file.h"
@@ -24,18 +24,18 @@ std::uint64_t unique_id() {
 struct FinishAtExit {
   ~FinishAtExit() {
     ModelLock lock;
-    if (System *sys = current_system(); sys && !sys->shared()) stop(*sys);
+    if (HostedSystem *sys = current_system(); sys && !sys->shared()) stop(*sys);
   }
 } finish_at_exit;
 
 // A forked child has a copy of its parent's private boards, not its file.
 [[maybe_unused]] const int fork_handler = pthread_atfork(nullptr, nullptr, [] {
-  if (System *sys = current_system(); sys && !sys->shared()) sys->vcd.state().on = 0;
+  if (HostedSystem *sys = current_system(); sys && !sys->shared()) sys->vcd.state().on = 0;
 });
 
 }  // namespace
 
-bool start(System &sys, const std::string &path, std::string &why) {
+bool start(HostedSystem &sys, const std::string &path, std::string &why) {
   const std::string file = absolute(path);
   if (file.empty() || file.size() >= PATH_MAX_LEN) {
     why = "'" + path.substr(0, 64) + "' is no file name for a waveform";
@@ -53,14 +53,14 @@ bool start(System &sys, const std::string &path, std::string &why) {
   return true;
 }
 
-void stop(System &sys) {
+void stop(HostedSystem &sys) {
   State &s = sys.vcd.state();
   if (!s.on) return;
   sys.vcd.catch_up(sys.now() + 1);
   file::finish(s, sys.now());
 }
 
-void flush(System &sys) {
+void flush(HostedSystem &sys) {
   State &s = sys.vcd.state();
   if (!s.on) return;
   sys.vcd.catch_up(sys.now());

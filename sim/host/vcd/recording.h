@@ -9,7 +9,7 @@
 
 namespace zelt::sim {
 
-class System;
+class HostedSystem;
 
 namespace vcd {
 
@@ -18,11 +18,11 @@ namespace vcd {
 // Records every signal of sys in a new file at path from now on; a
 // recording already running ends first. False with why when the file
 // cannot be made.
-bool start(System &sys, const std::string &path, std::string &why);
+bool start(HostedSystem &sys, const std::string &path, std::string &why);
 // Writes everything up to now and closes the file.
-void stop(System &sys);
+void stop(HostedSystem &sys);
 // Writes the time steps that are complete: those before now.
-void flush(System &sys);
+void flush(HostedSystem &sys);
 
 }  // namespace vcd
 }  // namespace zelt::sim

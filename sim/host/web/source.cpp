@@ -8,8 +8,8 @@
 #include "boards/evg/evg_model.h"
 #include "boards/evr/evr_model.h"
 #include "boards/layout.h"
-#include "boards/system.h"
 #include "host/driver.h"
+#include "host/hosted_system.h"
 #include "host/lock.h"
 #include "host/shared/client.h"
 #include "host/trace.h"
@@ -62,7 +62,7 @@ std::vector<long> attached(const std::string &name) {
   return pids;
 }
 
-json descriptors(System &sys) {
+json descriptors(HostedSystem &sys) {
   json out = json::array();
   const DescriptorTable &t = sys.header().descriptors;
   for (std::uint32_t i = 0; i < t.used && i < MAX_DESCRIPTORS; ++i) {
@@ -218,7 +218,7 @@ std::uint32_t pulse_levels(const Evr &evr) {
 
 }  // namespace
 
-SystemSource::SystemSource(System &sys, const std::string &name) : sys_(sys), name_(name) {
+SystemSource::SystemSource(HostedSystem &sys, const std::string &name) : sys_(sys), name_(name) {
   ModelLock lock;
   sys_.header().web.counting = 1;
 }

@@ -19,7 +19,7 @@
 
 namespace zelt::sim {
 
-class System;
+class HostedSystem;
 
 namespace web {
 
@@ -27,7 +27,7 @@ class SystemSource : public Source {
  public:
   // name: the system, whose server answers status requests (for the
   // processes attached).
-  SystemSource(System &sys, const std::string &name);
+  SystemSource(HostedSystem &sys, const std::string &name);
   ~SystemSource() override;
 
   std::string status() override;
@@ -47,7 +47,7 @@ class SystemSource : public Source {
   // The counts of about a second ago, kept from earlier calls.
   Counts earlier(const Counts &now);
 
-  System &sys_;
+  HostedSystem &sys_;
   std::string name_;
   std::mutex mutex_;  // the history, between the HTTP side's threads
   std::deque<Counts> history_;

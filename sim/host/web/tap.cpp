@@ -8,8 +8,6 @@ namespace zelt::sim::web {
 static_assert(MAX_RECEIVERS == zelt::sim::MAX_RECEIVERS);
 static_assert(EVR_PULSE_COUNT <= 32);
 
-Tap::Tap(System &sys) : sys_(sys), s_(sys.header().web) {}
-
 void Tap::keep(int board, EdgeKind kind, int n, int level) {
   s_.ring[s_.edges++ % EDGES] = {sys_.now(),
                                  static_cast<std::uint8_t>(board),

@@ -1,10 +1,12 @@
-// The boards' side of the web view: the waveform recorder's hooks pass
-// what they see on to it. Each hook costs one test while no view runs.
+// The boards' side of the web view: an observer of the boards that counts
+// events and keeps the last edges. Each hook costs one test while no view
+// runs.
 #ifndef ZELT_SIM_WEB_TAP_H
 #define ZELT_SIM_WEB_TAP_H
 
 #include <cstdint>
 
+#include "boards/observer.h"
 #include "host/web/edges.h"
 
 namespace zelt::sim {
@@ -14,22 +16,22 @@ class Evr;
 
 namespace web {
 
-class Tap {
+class Tap : public Observer {
  public:
-  explicit Tap(System &sys);
+  Tap(System &sys, State &state) : sys_(sys), s_(state) {}
   Tap(const Tap &) = delete;
   Tap &operator=(const Tap &) = delete;
 
-  void sent(std::uint8_t code) {
+  void sent(std::uint8_t code) override {
     if (s_.counting) count_sent(code);
   }
-  void arrived(const Evr &evr, std::uint8_t code) {
+  void arrived(const Evr &evr, std::uint8_t code) override {
     if (s_.counting) count_arrived(evr, code);
   }
-  void pulse(const Evr &evr, int n) {
+  void pulse(const Evr &evr, int n) override {
     if (s_.watching) pulse_changed(evr, n);
   }
-  void irq(const Evr &evr) {
+  void irq(const Evr &evr) override {
     if (s_.watching) irq_changed(evr);
   }
 

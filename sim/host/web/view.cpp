@@ -25,7 +25,8 @@ View::View() = default;
 
 View::~View() { stop(); }
 
-bool View::start(System &sys, const std::string &name, const shared::Options &o, std::string &why) {
+bool View::start(HostedSystem &sys, const std::string &name, const shared::Options &o,
+                 std::string &why) {
   if (o.web.empty()) return true;
   Address where;
   if (!parse_address(o.web, o.web_public, where, why)) return false;

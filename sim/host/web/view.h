@@ -12,7 +12,7 @@
 
 namespace zelt::sim {
 
-class System;
+class HostedSystem;
 
 namespace web {
 
@@ -28,7 +28,8 @@ class View {
 
   // Starts serving system `name` where o.web says (nothing when it is
   // empty); false with why when the address is refused or cannot be bound.
-  bool start(System &sys, const std::string &name, const shared::Options &o, std::string &why);
+  bool start(HostedSystem &sys, const std::string &name, const shared::Options &o,
+             std::string &why);
   // Stops serving; returns once no request runs.
   void stop();
 

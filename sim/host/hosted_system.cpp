@@ -1,0 +1,63 @@
+#include "host/hosted_system.h"
+
+#include "host/vcd/recording.h"
+#include "host/wallclock.h"
+#include "zelt_sim.h"
+
+namespace zelt::sim {
+
+namespace {
+
+SystemMemory memory_of(Region &r) {
+  return {r.boards(), static_cast<int>(r.header().receivers), &r.header().stopped};
+}
+
+}  // namespace
+
+HostedSystem::HostedSystem(std::unique_ptr<Region> region, bool fresh)
+    : RegionOwner{std::move(region)},
+      System(memory_of(*region_), fresh),
+      vcd(*this, header().vcd),
+      web(*this, header().web) {
+  observe(vcd);
+  observe(web);
+}
+
+HostedSystem *HostedSystem::create(int receivers, const char *name, bool shared) {
+  Region *r =
+      Region::create(System::bytes(receivers), static_cast<std::uint32_t>(receivers), name, shared);
+  return r ? new HostedSystem(std::unique_ptr<Region>(r), true) : nullptr;
+}
+
+// A private system's waveform ends with it; a shared one's ends with its server.
+HostedSystem::~HostedSystem() {
+  if (!shared()) vcd::stop(*this);
+}
+
+void HostedSystem::start_wall_clock() {
+  // Board time now, as the wall clock's time since board time 0; never 0.
+  header().wall_start_ns = wallclock::monotonic_ns() - now() * (1000000000u / TICKS_PER_SECOND) - 1;
+}
+
+// One catch-up runs at most kMaxCatchUp ticks of board time. When the boards
+// have more to do than the host can keep up with (a counter firing every
+// tick, say), board time falls behind the wall clock instead of the model
+// lock being held ever longer: the backlog is dropped from the wall clock's
+// origin, nothing the boards do is skipped, and the program keeps running.
+void HostedSystem::catch_up() {
+  constexpr std::uint64_t kNsPerTick = 1000000000u / TICKS_PER_SECOND;  // 8 ns at 125 MHz
+  constexpr std::uint64_t kMaxCatchUp = TICKS_PER_SECOND / 1000;        // 1 ms
+  std::uint64_t &start = header().wall_start_ns;
+  const std::uint64_t wall = (wallclock::monotonic_ns() - start) / kNsPerTick;
+  const std::uint64_t limit = now() + kMaxCatchUp;
+  if (wall > limit) start += (wall - limit) * kNsPerTick;
+  clock.run_until(wall > limit ? limit : wall);
+  vcd.catch_up(now());  // a waveform's counters follow in steps as small as these
+}
+
+void HostedSystem::repair() {
+  System::repair();
+  vcd.repair();
+}
+
+}  // namespace zelt::sim

@@ -1,0 +1,50 @@
+// A timing system as this process hosts it: the boards (boards/system.h)
+// over the region their state lives in, with the observers that record its
+// waveform and feed a web view, and board time that follows the wall clock.
+#ifndef ZELT_SIM_HOSTED_SYSTEM_H
+#define ZELT_SIM_HOSTED_SYSTEM_H
+
+#include <memory>
+
+#include "boards/system.h"
+#include "host/region.h"
+#include "host/systems.h"
+#include "host/vcd/recorder.h"
+#include "host/web/tap.h"
+
+namespace zelt::sim {
+
+// The region comes first: the boards live in it, and it is unmapped only
+// after they are gone.
+struct RegionOwner {
+  std::unique_ptr<Region> region_;
+};
+
+class HostedSystem : private RegionOwner, public System {
+ public:
+  // Over a region laid out for its receivers; fresh: a new system.
+  HostedSystem(std::unique_ptr<Region> region, bool fresh);
+  // A fresh system over a new region (Region::create); null with errno
+  // when the region cannot be made.
+  static HostedSystem *create(int receivers, const char *name, bool shared);
+  ~HostedSystem() override;
+
+  Region &region() const { return *region_; }
+  RegionHeader &header() const { return region_->header(); }
+  bool shared() const { return region_->shared(); }
+
+  vcd::Recorder vcd;  // the boards' signals, while a waveform is recorded
+  web::Tap web;       // what a web view shows
+
+  // With the wall clock, board time is the time since the system started.
+  bool wall_clock() const { return header().wall_start_ns != 0; }
+  void start_wall_clock();
+  void catch_up();
+
+  // The boards' repair, and the recording's.
+  void repair();
+};
+
+}  // namespace zelt::sim
+
+#endif
