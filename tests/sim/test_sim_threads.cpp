@@ -4,7 +4,9 @@
 // simulator preloaded, patched and with ZELT_SIM_PATCH=0, on private boards
 // and on a shared system; run many times, since a race shows only in some.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/auxv.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -185,3 +187,27 @@ std::string name(const ::testing::TestParamInfo<std::tuple<Case, Mode>> &info) {
 INSTANTIATE_TEST_SUITE_P(Meet, Threads,
                          ::testing::Combine(::testing::ValuesIn(cases), ::testing::ValuesIn(modes)),
                          name);
+
+// A handler on an alternate stack that calls two operations, at their
+// first calls (trap and patch) and again: beyond the handler's own frame it
+// needs the fault's signal frame (the kernel's AT_MINSIGSTKSZ) and at most
+// 4 KiB of the simulator's and the library's, as sim/README.md says; with
+// 16 KiB it runs.
+TEST(AlternateStack, TwoOperationsFitTheRoomDocumented) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "under AddressSanitizer the stack holds the sanitizer's frames too";
+#endif
+  const long fault_frame = static_cast<long>(getauxval(AT_MINSIGSTKSZ));
+  const System system(false);
+  for (const bool patched : {true, false}) {
+    SCOPED_TRACE(patched ? "patched" : "trapped");
+    const Outcome measured = run({THREADS_MEET, "stack", "65536"}, system.vars(patched));
+    ASSERT_TRUE(measured.ok()) << describe(measured) << ": " << measured.err;
+    long used = 0, frame = 0;
+    ASSERT_EQ(std::sscanf(measured.out.c_str(), "stack %ld frame %ld", &used, &frame), 2);
+    EXPECT_LE(used - frame, (fault_frame > 0 ? fault_frame : MINSIGSTKSZ) + 4 * 1024)
+        << used << " bytes used, " << frame << " by the handler alone";
+    const Outcome small = run({THREADS_MEET, "stack", "16384"}, system.vars(patched));
+    EXPECT_TRUE(small.ok()) << describe(small) << ": " << small.err;
+  }
+}
