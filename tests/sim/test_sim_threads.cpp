@@ -170,6 +170,9 @@ const Case cases[] = {
     {"EightOnTheirOwn", {"first", "8", "own"}, 30},
     {"TwoOnOne", {"first", "2", "one"}, 50},
     {"EightOnOne", {"first", "8", "one"}, 30},
+    // Eight threads on their own receivers, every getter once after one
+    // barrier.
+    {"EightGettersOnce", {"getters", "8"}, 30},
     // Children forked while four threads patch unload an object and call
     // operations the process has not run (patching them too).
     {"ForkWhilePatching", {"fork", "4"}, 3},

@@ -5,6 +5,9 @@
  *                                    (evr0 .. evr<N-1>) or all on evr0, call
  *                                    every operation of a table, each
  *                                    operation's first call behind a barrier
+ *   threads_meet getters N           N threads, each on a receiver of its own,
+ *                                    call the getters of the table once, all
+ *                                    behind one barrier
  *   threads_meet fork N              N threads read a board at code the
  *                                    process has not run yet (patching it),
  *                                    while the main thread forks children
@@ -119,15 +122,23 @@ static const Operation operations[] = {
 };
 #define N_OPERATIONS (sizeof operations / sizeof operations[0])
 
+#define N_GETTERS 15 /* the first operations of the table */
+
 struct Thread {
   int n;
   int own;
+  int one_barrier;
 };
 
 static void *meet(void *arg) {
   const struct Thread *t = arg;
   volatile ZeltErRegs *er = receivers[t->own ? t->n : 0];
   size_t i;
+  if (t->one_barrier) {
+    pthread_barrier_wait(&barrier);
+    for (i = 0; i < N_GETTERS; ++i) operations[i](er, t->n);
+    return NULL;
+  }
   for (i = 0; i < N_OPERATIONS; ++i) {
     pthread_barrier_wait(&barrier);
     operations[i](er, t->n);
@@ -138,7 +149,7 @@ static void *meet(void *arg) {
   return NULL;
 }
 
-static int first_calls(int n, int own) {
+static int first_calls(int n, int own, int one_barrier) {
   pthread_t threads[MAX_THREADS];
   struct Thread args[MAX_THREADS];
   int i;
@@ -147,6 +158,7 @@ static int first_calls(int n, int own) {
   for (i = 0; i < n; ++i) {
     args[i].n = i;
     args[i].own = own;
+    args[i].one_barrier = one_barrier;
     pthread_create(&threads[i], NULL, meet, &args[i]);
   }
   for (i = 0; i < n; ++i) pthread_join(threads[i], NULL);
@@ -297,7 +309,12 @@ int main(int argc, char **argv) {
   if (argc == 4 && strcmp(argv[1], "first") == 0) {
     const int n = atoi(argv[2]);
     if (n < 1 || n > MAX_THREADS) return 2;
-    return first_calls(n, strcmp(argv[3], "own") == 0);
+    return first_calls(n, strcmp(argv[3], "own") == 0, 0);
+  }
+  if (argc == 3 && strcmp(argv[1], "getters") == 0) {
+    const int n = atoi(argv[2]);
+    if (n < 1 || n > MAX_THREADS) return 2;
+    return first_calls(n, 1, 1);
   }
   if (argc == 3 && strcmp(argv[1], "fork") == 0) {
     const int n = atoi(argv[2]);
@@ -305,6 +322,6 @@ int main(int argc, char **argv) {
     return fork_while_patching(n);
   }
   if (argc == 3 && strcmp(argv[1], "stack") == 0) return stack_use((size_t)atol(argv[2]));
-  fprintf(stderr, "usage: threads_meet first N own|one | fork N | stack SIZE\n");
+  fprintf(stderr, "usage: threads_meet first N own|one | getters N | fork N | stack SIZE\n");
   return 2;
 }
