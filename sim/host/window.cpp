@@ -23,44 +23,62 @@ constexpr int kSlots = 256;
 Slot slots[kSlots];
 
 // Windows found by address without a search through them: each 64 KiB
-// granule that a window's range (its guard included) touches names the
-// window in the bucket the granule hashes to, so that a lookup reads one
-// bucket whatever the number of boards. An entry is the granule number and
-// the slot: (granule << 9) | (slot + 1), 0 for none. A window whose bucket
-// is full (improbable with 1024 buckets for at most 768 entries) is listed
-// among the overflow, which lookups scan only while it is not empty.
-constexpr unsigned kGranuleShift = 16, kSlotBits = 9;
+// granule that a window's range (its guard included) touches holds a copy
+// of the window in the bucket the granule falls in, so that a lookup reads
+// one bucket whatever the number of boards, and one load finds the range.
+// A window whose bucket is full (improbable: 1024 buckets of 4 for at most
+// 768 copies) is listed among the overflow, which lookups scan only while
+// it is not empty.
+struct Entry {
+  std::atomic<std::uintptr_t> base{0};  // 0: none; published last
+  std::size_t len = 0, reserved = 0;
+  int board = 0, prot = 0;
+};
+constexpr unsigned kGranuleShift = 16;
 constexpr std::size_t kBuckets = 1024, kPerBucket = 4;
-struct alignas(32) Bucket {
-  std::atomic<std::uint64_t> entry[kPerBucket];
+struct alignas(64) Bucket {
+  Entry entry[kPerBucket];
 };
 Bucket buckets[kBuckets];
 std::atomic<int> overflow[kSlots];  // slot + 1, 0 for none
 std::atomic<int> n_overflow{0};
 
-Bucket &bucket_of(std::uint64_t granule) {
-  return buckets[(granule * 0x9E3779B97F4A7C15u) >> (64 - 10)];
-}
-static_assert(kBuckets == 1 << 10);
+// Windows mapped near each other (as the kernel places them) fall in
+// buckets next to each other; only granules 64 MiB apart share one.
+Bucket &bucket_of(std::uintptr_t addr) { return buckets[(addr >> kGranuleShift) & (kBuckets - 1)]; }
 
-// The granules of a slot's range, each given to visit(bucket entry value).
+// The granules of [base, base + reserved), each given to visit(its address).
 template <class F>
-void each_granule(const Slot &s, std::uintptr_t base, F visit) {
-  for (std::uint64_t g = base >> kGranuleShift; g <= (base + s.reserved - 1) >> kGranuleShift; ++g)
-    visit(g);
+void each_granule(std::uintptr_t base, std::size_t reserved, F visit) {
+  for (std::uintptr_t g = base >> kGranuleShift; g <= (base + reserved - 1) >> kGranuleShift; ++g)
+    visit(g << kGranuleShift);
 }
 
-std::uint64_t entry_of(std::uint64_t granule, int slot) {
-  return granule << kSlotBits | static_cast<std::uint64_t>(slot + 1);
+// Whether addr lies in the window or guard that base, reserved and the rest
+// describe; out gets the window. The base is read again after the rest:
+// the place may be given to another window meanwhile.
+template <class Place>
+[[gnu::always_inline]] inline bool holds(const Place &p, std::uintptr_t addr, Window &out) {
+  const std::uintptr_t base = p.base.load(std::memory_order_acquire);
+  if (base == 0 || addr - base >= p.reserved) return false;
+  out = {base, p.len, p.board, p.prot};
+  std::atomic_thread_fence(std::memory_order_acquire);
+  return p.base.load(std::memory_order_relaxed) == base;
 }
 
-// Lists slot under every granule of its range (under the model lock).
-void index(int slot, std::uintptr_t base) {
+// Copies slot into every granule of its range (under the model lock).
+void index(int slot) {
+  const Slot &s = slots[slot];
+  const std::uintptr_t base = s.base.load(std::memory_order_relaxed);
   bool listed = true;
-  each_granule(slots[slot], base, [&](std::uint64_t g) {
-    for (std::atomic<std::uint64_t> &e : bucket_of(g).entry)
-      if (e.load(std::memory_order_relaxed) == 0) {
-        e.store(entry_of(g, slot), std::memory_order_release);
+  each_granule(base, s.reserved, [&](std::uintptr_t g) {
+    for (Entry &e : bucket_of(g).entry)
+      if (e.base.load(std::memory_order_relaxed) == 0) {
+        e.len = s.len;
+        e.reserved = s.reserved;
+        e.board = s.board;
+        e.prot = s.prot;
+        e.base.store(base, std::memory_order_release);
         return;
       }
     listed = false;
@@ -74,11 +92,13 @@ void index(int slot, std::uintptr_t base) {
     }
 }
 
-void unindex(int slot, std::uintptr_t base) {
-  each_granule(slots[slot], base, [&](std::uint64_t g) {
-    for (std::atomic<std::uint64_t> &e : bucket_of(g).entry)
-      if (e.load(std::memory_order_relaxed) == entry_of(g, slot))
-        e.store(0, std::memory_order_release);
+void unindex(int slot) {
+  const Slot &s = slots[slot];
+  const std::uintptr_t base = s.base.load(std::memory_order_relaxed);
+  each_granule(base, s.reserved, [&](std::uintptr_t g) {
+    for (Entry &e : bucket_of(g).entry)
+      if (e.base.load(std::memory_order_relaxed) == base)
+        e.base.store(0, std::memory_order_release);
   });
   for (std::atomic<int> &o : overflow)
     if (o.load(std::memory_order_relaxed) == slot + 1) {
@@ -87,16 +107,11 @@ void unindex(int slot, std::uintptr_t base) {
     }
 }
 
-// Whether addr lies in slot's window or guard; out gets the window. The
-// base is read again after the rest: the slot may be given to another
-// window meanwhile.
-bool in_slot(int slot, std::uintptr_t addr, Window &out) {
-  const Slot &s = slots[slot];
-  const std::uintptr_t base = s.base.load(std::memory_order_acquire);
-  if (base == 0 || addr < base || addr - base >= s.reserved) return false;
-  out = {base, s.len, s.board, s.prot};
-  std::atomic_thread_fence(std::memory_order_acquire);
-  return s.base.load(std::memory_order_relaxed) == base;
+[[gnu::noinline]] bool find_overflow(std::uintptr_t addr, Window &out) {
+  for (const std::atomic<int> &o : overflow)
+    if (const int v = o.load(std::memory_order_acquire); v && holds(slots[v - 1], addr, out))
+      return true;
+  return false;
 }
 
 }  // namespace
@@ -121,25 +136,15 @@ void *create(int board, std::size_t len, int prot, void *addr, bool fixed) {
   free_slot->reserved = reserved;
   free_slot->board = board;
   free_slot->prot = prot;
-  const auto base = reinterpret_cast<std::uintptr_t>(m);
-  free_slot->base.store(base, std::memory_order_release);
-  index(static_cast<int>(free_slot - slots), base);
+  free_slot->base.store(reinterpret_cast<std::uintptr_t>(m), std::memory_order_release);
+  index(static_cast<int>(free_slot - slots));
   return m;
 }
 
 bool find(std::uintptr_t addr, Window &out) {
-  const std::uint64_t granule = addr >> kGranuleShift;
-  for (const std::atomic<std::uint64_t> &e : bucket_of(granule).entry) {
-    const std::uint64_t v = e.load(std::memory_order_acquire);
-    if (v >> kSlotBits == granule &&
-        in_slot(static_cast<int>(v & ((1u << kSlotBits) - 1)) - 1, addr, out))
-      return true;
-  }
-  if (n_overflow.load(std::memory_order_acquire) == 0) return false;
-  for (const std::atomic<int> &o : overflow)
-    if (const int v = o.load(std::memory_order_acquire); v && in_slot(v - 1, addr, out))
-      return true;
-  return false;
+  for (const Entry &e : bucket_of(addr).entry)
+    if (holds(e, addr, out)) return true;
+  return n_overflow.load(std::memory_order_acquire) != 0 && find_overflow(addr, out);
 }
 
 int destroy(void *addr, std::size_t len) {
@@ -150,7 +155,7 @@ int destroy(void *addr, std::size_t len) {
       errno = EINVAL;
       return -1;
     }
-    unindex(static_cast<int>(&s - slots), a);
+    unindex(static_cast<int>(&s - slots));
     s.base.store(0, std::memory_order_release);
     real::munmap(addr, s.reserved);
     return 1;
