@@ -237,6 +237,11 @@ std::string describe(System &sys) {
   return out;
 }
 
+void with_model_lock(void (*f)(void *), void *arg) {
+  ModelLock lock;
+  f(arg);
+}
+
 }  // namespace zelt::sim::driver
 
 // ---- The interposed calls -----------------------------------------------------
