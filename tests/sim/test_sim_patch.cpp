@@ -332,22 +332,48 @@ TEST_F(Patch, OperationsTraceTheSameTrappedAndPatched) {
   EXPECT_EQ(runs[2], runs[0]);
 }
 
+namespace {
+
+// The loadable object of tests/sim/patch_module.cpp, loaded for a scope.
+class Module {
+ public:
+  Module() : object_(dlopen(PATCH_MODULE, RTLD_NOW | RTLD_LOCAL)) {
+    if (!object_) return;
+    load = reinterpret_cast<Form>(dlsym(object_, "zm_load"));
+    site = static_cast<const char *>(dlsym(object_, "zm_load_site"));
+  }
+  ~Module() {
+    if (object_) dlclose(object_);
+  }
+  Module(const Module &) = delete;
+  Module &operator=(const Module &) = delete;
+  bool loaded() const { return load && site; }
+
+  Form load = nullptr;
+  const char *site = nullptr;
+
+ private:
+  void *object_;
+};
+
+}  // namespace
+
 TEST_F(Patch, SitesOfAnUnloadedObjectAreForgotten) {
   for (int round = 0; round < 2; ++round) {
-    void *object = dlopen(PATCH_MODULE, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(object, nullptr) << dlerror();
-    const auto load = reinterpret_cast<Form>(dlsym(object, "zm_load"));
-    const auto *site = static_cast<const char *>(dlsym(object, "zm_load_site"));
-    ASSERT_TRUE(load && site);
-    EXPECT_EQ(patch::status(site), patch::Status::Unknown);
-    sim::trace::clear();
-    for (int i = 0; i < 2; ++i) {
-      std::uint64_t flags = 0x2;
-      EXPECT_EQ(load(p, 0, &flags), 0xB3A29180u);
+    const char *site;
+    {
+      const Module m;
+      ASSERT_TRUE(m.loaded()) << dlerror();
+      site = m.site;
+      EXPECT_EQ(patch::status(site), patch::Status::Unknown);
+      sim::trace::clear();
+      for (int i = 0; i < 2; ++i) {
+        std::uint64_t flags = 0x2;
+        EXPECT_EQ(m.load(p, 0, &flags), 0xB3A29180u);
+      }
+      EXPECT_EQ(sim::trace::count(), 2u);
+      EXPECT_EQ(patch::status(site), patch::Status::Patched);
     }
-    EXPECT_EQ(sim::trace::count(), 2u);
-    EXPECT_EQ(patch::status(site), patch::Status::Patched);
-    dlclose(object);
     EXPECT_EQ(patch::status(site), patch::Status::Unknown);
   }
 }
@@ -356,14 +382,11 @@ TEST_F(Patch, SitesOfAnUnloadedObjectAreForgotten) {
 // slots (and stubs) of forgotten sites are given out again.
 TEST_F(Patch, SlotsOfForgottenSitesAreUsedAgain) {
   for (int round = 0; round < 5000; ++round) {
-    void *object = dlopen(PATCH_MODULE, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(object, nullptr) << dlerror();
-    const auto load = reinterpret_cast<Form>(dlsym(object, "zm_load"));
-    const auto *site = static_cast<const char *>(dlsym(object, "zm_load_site"));
+    const Module m;
+    ASSERT_TRUE(m.loaded()) << dlerror();
     std::uint64_t flags = 0x2;
-    ASSERT_EQ(load(p, 0, &flags), 0xB3A29180u);
-    ASSERT_EQ(patch::status(site), patch::Status::Patched) << "round " << round;
-    dlclose(object);
+    ASSERT_EQ(m.load(p, 0, &flags), 0xB3A29180u);
+    ASSERT_EQ(patch::status(m.site), patch::Status::Patched) << "round " << round;
   }
 }
 
@@ -415,10 +438,10 @@ TEST_F(Patch, CodePagesGetTheirProtectionBack) {
 // A forked child patches the sites it meets first, in its own copy of the
 // code: the parent's stays as it was.
 TEST_F(Patch, AForkedChildPatchesItsOwnCopy) {
-  void *object = dlopen(PATCH_MODULE, RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(object, nullptr) << dlerror();
-  const auto load = reinterpret_cast<Form>(dlsym(object, "zm_load"));
-  const auto *site = static_cast<const char *>(dlsym(object, "zm_load_site"));
+  const Module m;
+  ASSERT_TRUE(m.loaded()) << dlerror();
+  const Form load = m.load;
+  const char *site = m.site;
   const auto own = static_cast<std::uint8_t>(site[0]);
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
@@ -435,5 +458,4 @@ TEST_F(Patch, AForkedChildPatchesItsOwnCopy) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(patch::status(site), patch::Status::Unknown);
   EXPECT_EQ(static_cast<std::uint8_t>(site[0]), own);
-  dlclose(object);
 }
