@@ -22,7 +22,7 @@ namespace zelt::sim {
 
 // Changes whenever the memory's layout does: processes of another build
 // refuse to attach rather than misread it.
-constexpr std::uint32_t REGION_LAYOUT = 3;
+constexpr std::uint32_t REGION_LAYOUT = 4;
 // What such a process says.
 constexpr const char *ANOTHER_BUILD =
     "the system runs another build of the simulator; stop it and start it again";

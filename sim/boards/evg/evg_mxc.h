@@ -26,6 +26,7 @@ class EvgMxc {
  public:
   static constexpr int COUNT = EVG_MXC_COUNT;
   static constexpr int TIMERS = COUNT;
+  static constexpr int AC_SYNC = 7;  // the counter the AC input can wait for
 
   struct Counter {
     TimerState firing;
@@ -43,8 +44,10 @@ class EvgMxc {
   EvgMxc(Evg &evg, State &state);
 
   bool state(int n) const;
-  // The first tick at or after t at which counter n fires; none while stopped.
+  // The first tick at or after t at which counter n (of this timing) fires;
+  // none while stopped.
   std::optional<std::uint64_t> next_firing(int n, std::uint64_t t) const;
+  static std::optional<std::uint64_t> next_firing(const Timing &c, std::uint64_t t);
   Timing timing(int n) const;
   std::uint32_t trigger_map(int n) const;
 
@@ -54,7 +57,7 @@ class EvgMxc {
   static std::optional<std::uint64_t> next_change(const Timing &c, std::uint64_t t);
 
  private:
-  void restart(int n);
+  void restart(int n, std::uint64_t period_before);
   void arm(int n);  // only a counter with a trigger map needs its firings run
   void fire(int n);
 
