@@ -32,7 +32,8 @@ System *attach_system(const std::string &name, std::string &why) {
     why = unanswered(name, "did not take the request", errno);
   } else if (!recv_line(sock, reply, &fd, ANSWER_MS)) {
     why = errno == EPROTO ? "the simulated system '" + name + "' answered with several descriptors"
-                          : unanswered(name, "did not answer", errno);
+          : errno         ? unanswered(name, "did not answer", errno)
+                          : unanswered(name, "closed the connection without an answer", 0);
   } else if (reply != "ok" || fd < 0) {
     why = "the simulated system '" + name + "' did not let this process attach" +
           (reply.empty() ? "" : ": " + reply);

@@ -188,6 +188,7 @@ bool recv_line(int sock, std::string &line, int *got_fd, int timeout_ms) {
     char c;
     // One byte at a time: what follows the line is not this reader's.
     const ssize_t n = recv_msg(sock, &c, 1, 0, got_fd, &passed);
+    if (n == 0) errno = 0;  // closed without a whole line
     if (n <= 0) break;
     if (passed > 1) break;
     if (c == '\n') return true;

@@ -165,8 +165,8 @@ bool Server::open(std::string &why) {
 }
 
 // Before the server says it has stopped, the waveform is whole, the boards
-// are gone for every process still attached and no new one can reach the
-// system.
+// are gone for every process still attached, no new one can reach the
+// system and its socket and lock file are gone.
 void Server::shut_down() {
   if (sys_ && !sys_->removed()) {
     ModelLock lock;
@@ -180,16 +180,15 @@ void Server::shut_down() {
     listen_ = -1;
     ::unlink(socket_.c_str());
   }
+  if (locked_) ::unlink(lock_.c_str());  // still held: no other server has it
+  locked_ = false;
 }
 
 Server::~Server() {
-  end_advances("the system was stopped");
   shut_down();
+  end_advances("the system was stopped");
   for (Connection &c : conns_) close(c);
-  if (lock_fd_ >= 0) {
-    if (locked_) ::unlink(lock_.c_str());  // still held: no other server has it
-    real::close(lock_fd_);
-  }
+  if (lock_fd_ >= 0) real::close(lock_fd_);
 }
 
 void Server::housekeeping() {
@@ -327,8 +326,8 @@ void Server::answer(Connection &c, const std::string &request) {
   } else if (request.rfind("advance ", 0) == 0) {
     take_advance(c, request.substr(8));
   } else if (request == "stop") {
-    end_advances("the system was stopped");
     shut_down();  // the waveform is whole when the stop is answered
+    end_advances("the system was stopped");
     send_line(c.sock, "ok");
     close(c);
     stopping_ = true;
