@@ -244,11 +244,11 @@ bool parse(int argc, char **argv, Line &line) {
                        o->commands.front() + (o->commands.size() > 1 ? ", ..." : "") + ")");
     o->set(line, value);
   }
-  if (const std::string bad = shared::check_name(line.name); !bad.empty())
-    throw UsageError(bad + (line.name == "private" ? "; give --name" : ""));
   if (command->arg && !have_arg)
     throw UsageError(line.command + ": " + command->arg + " is required");
   if (line.command == "advance") line.ticks = number("TICKS", line.arg, UINT64_MAX);
+  if (const std::string bad = shared::check_name(line.name); !bad.empty())
+    throw UsageError(bad + (line.name == "private" ? "; give --name" : ""));
   return true;
 }
 
