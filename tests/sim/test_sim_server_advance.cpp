@@ -3,13 +3,17 @@
 // again), and a shared system's advance runs in steps: status answers
 // meanwhile, and it can be called off or stopped, leaving the system whole
 // at the tick it reached.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -187,6 +191,38 @@ TEST_F(SharedAdvance, CalledOffItLeavesTheSystemWholeWhereItGot) {
   EXPECT_EQ(after.find("advance:"), std::string::npos);
   EXPECT_EQ(shared::advance(sys, 1000), 1000u);
   EXPECT_EQ(sent(shared::status(sys)), done + 1000);
+}
+
+// Ctrl-C calls zelt-sim advance off: it says how far it got and exits 130.
+TEST_F(SharedAdvance, CtrlCCallsTheCommandOff) {
+  const std::string sys = busy();
+  const std::string err = testing::TempDir() + "advance-err-" + std::to_string(getpid());
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  std::vector<std::string> args = {ZELT_SIM_COMMAND, "advance", std::to_string(kFar), "--name",
+                                   sys};
+  std::vector<char *> argv;
+  for (std::string &a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  ASSERT_EQ(posix_spawn(&pid, ZELT_SIM_COMMAND, &fa, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&fa);
+  while (shared::status(sys).find(" done\n") == std::string::npos) {
+  }
+  ASSERT_EQ(kill(pid, SIGINT), 0);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  std::ifstream in(err);
+  std::string said;
+  std::getline(in, said);
+  EXPECT_EQ(said.rfind("zelt-sim: advance called off after ", 0), 0u) << said;
+  EXPECT_NE(said.find(" of 4611686018427387904 ticks"), std::string::npos) << said;
+  EXPECT_EQ(shared::status(sys).find("advance:"), std::string::npos);
+  std::remove(err.c_str());
 }
 
 // SIGTERM stops the server within an advance: the advance says how far it

@@ -72,6 +72,7 @@ class Server {
   void run();
 
  private:
+  std::size_t waiting() const;  // connections yet to say their request
   void accept_all();
   void read_request(Connection &c);
   void answer(Connection &c, const std::string &request);
@@ -269,10 +270,14 @@ void Server::write_reply(Connection &c) {
   close(c);
 }
 
+std::size_t Server::waiting() const {
+  std::size_t n = 0;
+  for (const Connection &c : conns_) n += c.phase == Connection::REQUEST;
+  return n;
+}
+
 void Server::accept_all() {
-  std::size_t waiting = 0;
-  for (const Connection &c : conns_) waiting += c.phase == Connection::REQUEST;
-  while (waiting < kWaitingMax) {
+  for (std::size_t waiting = this->waiting(); waiting < kWaitingMax;) {
     const int sock = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (sock < 0) {
       if (errno == EMFILE || errno == ENFILE) accept_again_ms_ = ms_now() + 100;
@@ -411,7 +416,9 @@ void Server::run() {
     Connection *advance = next_advance();
     fds.clear();
     fds.push_back({wake_pipe[0], POLLIN, 0});
-    fds.push_back({now_ms >= accept_again_ms_ ? listen_ : -1, POLLIN, 0});
+    // New connections wait in the backlog while many have yet to speak.
+    const bool accepting = now_ms >= accept_again_ms_ && waiting() < kWaitingMax;
+    fds.push_back({accepting ? listen_ : -1, POLLIN, 0});
     // With the wall clock, scheduled actions happen within a millisecond
     // while every client waits; manual time moves only when told.
     std::uint64_t timeout = advance ? 0 : sys_->wall_clock() ? 1 : 100;
