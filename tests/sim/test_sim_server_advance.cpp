@@ -11,8 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -57,17 +59,29 @@ class LongAdvance : public simt::Boards {
   }
 };
 
+// Sources that send nothing cost nothing: a mains mapped onto a disabled
+// trigger event, an MXC counter likewise. Enabled after 2^62 ticks, each
+// fires on the period counted from its start.
 TEST_F(LongAdvance, AnIdleSystemRunsTwoToTheSixtyTwoTicksAtOnce) {
   Deadline d(20);
-  EvgSetTriggerEvent(eg, 0, 0x40, 1);
+  constexpr std::uint64_t kPrescaler = 1000003;
+  EvrSetFIFOEvent(er, 0, 0x41, 1);
+  EvgSetTriggerEvent(eg, 0, 0x40, 0);
+  EvgSetTriggerEvent(eg, 1, 0x41, 0);
+  EvgSetACMap(eg, 0);
+  EvgSetMXCPrescaler(eg, 3, kPrescaler);
+  EvgSetMxcTrigMap(eg, 3, 1);
   sim::advance(kFar);
   EXPECT_EQ(sim::now(), kFar);
-  // The mains went on meanwhile: mapped now, its next pulse comes on the
-  // period counted from power-on.
-  EvgSetACMap(eg, 0);
+  EvgSetTriggerEvent(eg, 0, 0x40, 1);
+  EvgSetTriggerEvent(eg, 1, 0x41, 1);
   sim::advance(kMains);
-  const std::uint64_t next = (kFar / kMains + 1) * kMains;
-  EXPECT_EQ(fifo_arrivals(er), (std::vector<Arrival>{{0x40, as_recorded(next)}}));
+  std::vector<Arrival> expected = {{0x40, as_recorded((kFar / kMains + 1) * kMains)}};
+  for (std::uint64_t t = (kFar / kPrescaler + 1) * kPrescaler; t <= kFar + kMains; t += kPrescaler)
+    expected.push_back({0x41, as_recorded(t)});
+  std::sort(expected.begin(), expected.end(),
+            [](const Arrival &x, const Arrival &y) { return x.tick < y.tick; });
+  EXPECT_EQ(fifo_arrivals(er), expected);
 }
 
 // A mains that slept is where a mains followed all along would be: the
@@ -83,26 +97,27 @@ struct Sleeper {
 
 class AsleepOrFollowed : public LongAdvance, public ::testing::WithParamInterface<Sleeper> {
  protected:
-  // The arrivals from the moment the mains matters; followed: mapped all
-  // along onto a trigger event that sends only from then on.
+  // The arrivals from the moment the mains matters, its trigger event
+  // enabled; followed: stepped all along, since a waveform is recorded.
   std::vector<Arrival> run(bool followed) {
     const Sleeper &c = GetParam();
     close_all();
     open_all(1);
     receive();
+    const std::string vcd = testing::TempDir() + "asleep-" + std::to_string(getpid()) + ".vcd";
+    if (followed) sim::vcd::start(vcd);
     sim::set_ac_frequency(1000);  // periods of 125000 ticks
     EvgSetACInput(eg, c.bypass, c.sync, c.div, c.delay);
     EvgSetMXCPrescaler(eg, 7, c.mxc7);
-    EvgSetTriggerEvent(eg, 0, 0x40, followed ? 0 : 1);
-    EvgSetACMap(eg, followed ? 0 : 16);  // 16: no trigger event
+    EvgSetTriggerEvent(eg, 0, 0x40, 0);
+    EvgSetACMap(eg, 0);
     sim::advance(c.idle / 2);
     if (c.meanwhile) c.meanwhile(eg);
     sim::advance(c.idle - c.idle / 2);
-    if (followed)
-      EvgSetTriggerEvent(eg, 0, 0x40, 1);
-    else
-      EvgSetACMap(eg, 0);
+    EvgSetTriggerEvent(eg, 0, 0x40, 1);
     sim::advance(6 * 125000 + 255 * sim::AC_DELAY_TICKS + c.mxc7);
+    if (followed) sim::vcd::stop();
+    std::remove(vcd.c_str());
     return fifo_arrivals(er);
   }
 };

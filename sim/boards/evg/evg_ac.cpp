@@ -35,8 +35,13 @@ EvgAc::EvgAc(Evg &evg, State &state)
       mains_timer_(evg.sys.clock, state.mains, [this] { mains(); }),
       due_timer_(evg.sys.clock, state.due, [this] { deliver(); }) {
   RegisterFile &r = evg.regs;
-  r.on_write(off::ACMap,
-             [this](std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) { wake(); });
+  // What decides whether a pulse that comes through sends an event.
+  const auto look_again = [this](std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {
+    wake();
+  };
+  r.on_write(off::ACMap, look_again);
+  r.on_write(off::Control, look_again);
+  for (int k = 0; k < EvgTriggers::COUNT; ++k) r.on_write(off::EventTrigger(k), look_again);
   r.on_write(off::ACControl,
              [this](std::uint32_t, std::uint32_t old, std::uint32_t, std::uint32_t) {
                catch_up(old, evg_.mxc.timing(EvgMxc::AC_SYNC));
@@ -44,7 +49,7 @@ EvgAc::EvgAc(Evg &evg, State &state)
 }
 
 bool EvgAc::in_use() const {
-  return (evg_.regs.get32(off::ACMap) & kTriggerEvents) != 0 || evg_.sys.vcd.on();
+  return evg_.triggers.sends(evg_.regs.get32(off::ACMap) & kTriggerEvents) || evg_.sys.vcd.on();
 }
 
 bool EvgAc::asleep() const { return state_.period != 0 && state_.mains.place == 0; }

@@ -11,9 +11,10 @@
 // and fires nothing. At most IN_FLIGHT pulses are on their way at once (a
 // mains far faster than its delay); more are dropped.
 //
-// The mains is stepped pulse by pulse only while it drives something (ACMap
-// names a trigger event, or a waveform is recorded). Otherwise it sleeps,
-// and when it matters again (ACMap or a waveform), or before what decides
+// The mains is stepped pulse by pulse only while it drives something (a
+// pulse that comes through would send an event, or a waveform is
+// recorded). Otherwise it sleeps, and when it may matter again (a write of
+// ACMap, a trigger event or Control; a waveform), or before what decides
 // about its pulses changes (ACControl, MXC counter 7, the frequency), the
 // pulses since are worked out: the divider's count, and the pulses still
 // on their way then (of the last REPLAY_MAX pulses at most). So a long run
@@ -52,7 +53,8 @@ class EvgAc {
   void set_frequency(double hz);
   void repair();  // the pulses on their way, a heap again
 
-  // Something that uses the mains may have started (ACMap, a waveform):
+  // Something that uses the mains may have started (ACMap, a trigger
+  // event, MASTEREN, a waveform):
   // a sleeping mains is brought up to now and stepped again if it matters.
   void wake();
   // MXC counter 7 is about to change from timing `before`.

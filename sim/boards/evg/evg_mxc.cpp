@@ -27,9 +27,17 @@ EvgMxc::EvgMxc(Evg &evg, State &st) : evg_(evg), state_(st) {
   r.declare(off::Control, {.action = EVG_CONTROL_MXCSYNC});
   r.on_write(off::Control,
              [this](std::uint32_t, std::uint32_t, std::uint32_t value, std::uint32_t mask) {
-               if (value & mask & EVG_CONTROL_MXCSYNC)
-                 for (int n = 0; n < COUNT; ++n) restart(n, timing(n).period);
+               for (int n = 0; n < COUNT; ++n)
+                 if (value & mask & EVG_CONTROL_MXCSYNC)
+                   restart(n, timing(n).period);
+                 else
+                   arm(n);  // MASTEREN decides whether a firing sends
              });
+  for (int k = 0; k < EvgTriggers::COUNT; ++k)
+    r.on_write(off::EventTrigger(k),
+               [this](std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {
+                 for (int n = 0; n < COUNT; ++n) arm(n);
+               });
 }
 
 EvgMxc::Timing EvgMxc::timing(int n) const {
@@ -75,7 +83,7 @@ void EvgMxc::arm(int n) {
   Clock &clock = evg_.sys.clock;
   Timer &t = *timers_[n];
   const auto next = next_firing(n, clock.now() + 1);
-  if (next && trigger_map(n))
+  if (next && evg_.triggers.sends(trigger_map(n)))
     clock.schedule(t, *next);
   else
     clock.cancel(t);

@@ -6,7 +6,11 @@
 // MXCSYNC (generator Control bit 24) written 1 restarts every counter at that
 // tick and reads back 0. The state (Control bit 31) belongs to the board: it
 // is the counter's output, high for the first (P + 1) / 2 ticks of each
-// period and low for the rest (always low while stopped).
+// period and low for the rest (always low while stopped). Its firings are
+// run only while they would send an event (its trigger map names an
+// enabled trigger event with a code, MASTEREN set); its state and next
+// firing are worked out from its timing, so a counter idle that way costs
+// nothing over any run of board time.
 #ifndef ZELT_SIM_EVG_MXC_H
 #define ZELT_SIM_EVG_MXC_H
 
@@ -58,7 +62,7 @@ class EvgMxc {
 
  private:
   void restart(int n, std::uint64_t period_before);
-  void arm(int n);  // only a counter with a trigger map needs its firings run
+  void arm(int n);  // only a counter whose firings send needs them run
   void fire(int n);
 
   Evg &evg_;
