@@ -81,7 +81,7 @@ std::string chosen_system() {
 }
 
 void replace_system(System *s) {
-  if (current_system() != s) shared::unwatch();
+  if (current_system() != s) shared::unwatch(current_system());
   delete the_system.exchange(s);
   driver::forget();
 }

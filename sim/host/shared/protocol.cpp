@@ -123,18 +123,13 @@ int connect_to(const std::string &name, std::string &why) {
     why = std::string("socket: ") + std::strerror(errno);
     return -1;
   }
-  int r = connect(sock, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-  if (r != 0 && errno == EINTR) {
-    // The connection goes on without us: wait for its outcome.
-    pollfd p{sock, POLLOUT, 0};
-    int e = 0;
-    socklen_t len = sizeof e;
-    while ((r = poll(&p, 1, -1)) < 0 && errno == EINTR) {
-    }
-    r = r < 0 || getsockopt(sock, SOL_SOCKET, SO_ERROR, &e, &len) != 0 ? -1
-        : e                                                            ? (errno = e, -1)
-                                                                       : 0;
+  // A signal during a wait for room in the server's backlog is no end: a
+  // local socket's connect is then not under way, so it is made again.
+  int r;
+  while ((r = connect(sock, reinterpret_cast<sockaddr *>(&addr), sizeof addr)) != 0 &&
+         errno == EINTR) {
   }
+  if (r != 0 && errno == EISCONN) r = 0;
   if (r != 0) {
     const int e = errno;
     real::close(sock);

@@ -64,16 +64,8 @@ void start() {
   start();
 });
 
-}  // namespace
-
-void watch(System &s, int link) {
-  unwatch();
-  watched = &s;
-  link_fd = link;
-  start();
-}
-
-void unwatch() {
+// Stops the thread, whichever system it watches.
+void stop() {
   if (running) {
     (void)!::write(wake[1], "x", 1);
     pthread_join(thread, nullptr);
@@ -83,6 +75,19 @@ void unwatch() {
   }
   watched = nullptr;
   link_fd = -1;
+}
+
+}  // namespace
+
+void watch(System &s, int link) {
+  stop();
+  watched = &s;
+  link_fd = link;
+  start();
+}
+
+void unwatch(const System *s) {
+  if (s && s == watched) stop();
 }
 
 }  // namespace zelt::sim::shared

@@ -14,8 +14,8 @@ namespace shared {
 
 // Watches link, the connection to the server of s (owned by s's region).
 void watch(System &s, int link);
-// Stops watching; before the watched system is deleted.
-void unwatch();
+// Stops watching s, if it is the system watched; before s is deleted.
+void unwatch(const System *s);
 
 }  // namespace shared
 }  // namespace zelt::sim
