@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -50,24 +51,26 @@ struct Line {
 
 struct Command {
   const char *name;
+  const char *summary;  // for the list of commands
   const char *about;
   const char *arg;  // the argument it takes, or null
 };
 
 const Command kCommands[] = {
-    {"start", "Start a system in the background and return once programs can attach to it.",
-     nullptr},
-    {"run", "Run a system in the foreground until it is stopped or Ctrl-C.", nullptr},
-    {"status",
+    {"start", "start a system in the background; returns once it accepts programs",
+     "Start a system in the background and return once programs can attach to it.", nullptr},
+    {"run", "the same in the foreground, until Ctrl-C",
+     "Run a system in the foreground until it is stopped or Ctrl-C.", nullptr},
+    {"status", "show its boards, programs, board time and event counts",
      "Show the system's boards, the programs attached and their board descriptors, "
      "board time, event counts and an advance that runs. Exit status 0 while it runs, 1 "
      "when it does not.",
      nullptr},
-    {"stop",
+    {"stop", "stop it; programs still attached then see their boards gone",
      "Stop the system. Programs still attached see their boards gone: reads show all "
      "ones, writes are dropped, new opens fail.",
      nullptr},
-    {"advance",
+    {"advance", "move board time of a system with manual time",
      "Move board time of a system started with --manual-time forward by TICKS event-clock "
      "ticks (125,000,000 a second); everything due meanwhile happens, and an advance costs "
      "what happens in it. Other programs use the boards meanwhile; Ctrl-C calls it off at "
@@ -116,13 +119,12 @@ const std::vector<Option> kOptions = {
     {"--trace",
      "FILE",
      {"start", "run"},
-     "every program's register accesses in FILE, each line with its pid",
+     "every program's accesses in FILE, each line with its pid",
      [](Line &l, const std::string &v) { l.options.trace = v; }},
     {"--vcd",
      "FILE",
      {"start", "run"},
-     "a waveform of every output, event and bus bit in FILE, a Value Change Dump in "
-     "event-clock ticks",
+     "a waveform of every signal in FILE (a Value Change Dump)",
      [](Line &l, const std::string &v) { l.options.vcd = v; }},
 };
 
@@ -153,12 +155,26 @@ std::string option_help(const std::string &command) {
     left.resize(std::max<std::size_t>(left.size() + 2, 20), ' ');
     std::string where;
     if (command.empty() && !o.commands.empty()) {
-      for (const std::string &c : o.commands) where += (where.empty() ? " (" : ", ") + c;
-      where += ")";
+      for (const std::string &c : o.commands) where += (where.empty() ? " [" : ", ") + c;
+      where += "]";
     }
     out += left + o.help + where + "\n";
   }
   return out;
+}
+
+// text in lines of at most 78 characters, each indented by two spaces.
+std::string wrapped(const std::string &text) {
+  std::string out, line;
+  std::istringstream words(text);
+  for (std::string w; words >> w;) {
+    if (!line.empty() && line.size() + 1 + w.size() > 76) {
+      out += "  " + line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + w;
+  }
+  return out + "  " + line + "\n";
 }
 
 void print_help(const Command *c) {
@@ -167,8 +183,7 @@ void print_help(const Command *c) {
     for (const Command &k : kCommands) {
       std::string left = std::string("  ") + k.name + (k.arg ? std::string(" ") + k.arg : "");
       left.resize(18, ' ');
-      std::string about = k.about;
-      std::printf("%s%s\n", left.c_str(), about.substr(0, about.find('.') + 1).c_str());
+      std::printf("%s%s\n", left.c_str(), k.summary);
     }
     std::printf(
         "\nOptions (before or after the command):\n%s\n%s\n"
@@ -181,7 +196,7 @@ void print_help(const Command *c) {
   for (const Option &o : kOptions)
     if (takes(o, c->name))
       usage += std::string(" [") + o.name + (o.value ? std::string(" ") + o.value : "") + "]";
-  std::printf("Usage: %s\n\n  %s\n\nOptions:\n%s\n%s", usage.c_str(), c->about,
+  std::printf("Usage: %s\n\n%s\nOptions:\n%s\n%s", usage.c_str(), wrapped(c->about).c_str(),
               option_help(c->name).c_str(), kExit);
 }
 
