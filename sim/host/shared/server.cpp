@@ -343,8 +343,7 @@ void Server::answer(Connection &c, const std::string &request) {
 
 void Server::take_advance(Connection &c, const std::string &number) {
   errno = 0;
-  char *end = nullptr;
-  const unsigned long long ticks = std::strtoull(number.c_str(), &end, 10);
+  const unsigned long long ticks = std::strtoull(number.c_str(), nullptr, 10);
   const bool digits = !number.empty() && number.find_first_not_of("0123456789") == number.npos;
   std::uint64_t now;
   {
