@@ -12,6 +12,7 @@
 #include "host/hosted_system.h"
 #include "host/lock.h"
 #include "host/shared/client.h"
+#include "host/shared/paths.h"
 #include "host/shared/server.h"
 #include "host/systems.h"
 #include "host/trace.h"
@@ -256,6 +257,8 @@ std::string asked(const std::string &name, const std::string &line) {
 }
 }  // namespace
 
+std::string check_name(const std::string &name) { return shared::name_problem(name); }
+
 void start(const std::string &name, const Options &options) {
   std::string why;
   if (!shared::start_server(name, options, why)) fail(why);
@@ -273,9 +276,18 @@ bool running(const std::string &name) {
 
 std::string status(const std::string &name) { return asked(name, "status"); }
 
-void advance(const std::string &name, std::uint64_t ticks) {
-  const std::string reply = asked(name, "advance " + std::to_string(ticks));
-  if (reply.rfind("ok", 0) != 0) fail(reply.substr(0, reply.find('\n')));
+std::uint64_t advance(const std::string &name, std::uint64_t ticks,
+                      const volatile std::sig_atomic_t *interrupted) {
+  std::string reply;
+  // As long as it takes: it costs what happens in it.
+  if (!shared::request(name, "advance " + std::to_string(ticks), reply, -1, interrupted))
+    fail(reply);
+  const std::string line = reply.substr(0, reply.find('\n'));
+  const std::size_t space = line.find(' ');
+  const std::string word = line.substr(0, space);
+  if ((word != "ok" && word != "stopped") || space == std::string::npos)
+    fail(line.rfind("error: ", 0) == 0 ? line.substr(7) : line);
+  return std::stoull(line.substr(line.rfind(' ') + 1));
 }
 
 void stop(const std::string &name) {

@@ -5,6 +5,7 @@
 #ifndef ZELT_SIM_H
 #define ZELT_SIM_H
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -173,6 +174,11 @@ struct Options {
   bool web_public = false;   // let web name an address outside loopback
 };
 
+// What is wrong with a system's name, "" for none: a name is 1 to 64
+// letters, digits, '.', '_' or '-', not starting with '.', and not
+// "private". Every command and call that takes a name checks it so.
+std::string check_name(const std::string &name);
+
 // Starts system `name` in the background; returns once it accepts clients.
 void start(const std::string &name, const Options &options = {});
 // Runs it in this process until it is stopped, SIGINT or SIGTERM.
@@ -180,8 +186,14 @@ void run(const std::string &name, const Options &options = {});
 bool running(const std::string &name);
 // Its boards, clients, board time and event counts.
 std::string status(const std::string &name);
-// Board time of a system with manual time, moved forward.
-void advance(const std::string &name, std::uint64_t ticks);
+// Board time of a system with manual time, moved forward; returns the ticks
+// it moved. It takes what happens meanwhile, and other programs use the
+// boards between its steps. Once *interrupted (if given) is set, by a
+// signal handler say, the advance is called off at the tick it reached: it
+// returns fewer ticks, and the system is whole there. A system stopped
+// meanwhile throws, saying how far it got.
+std::uint64_t advance(const std::string &name, std::uint64_t ticks,
+                      const volatile std::sig_atomic_t *interrupted = nullptr);
 void stop(const std::string &name);
 // From now on this process's boards are those of system `name` (instead
 // of what ZELT_SIM_SYSTEM chooses at the first open). Boards still open

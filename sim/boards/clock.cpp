@@ -81,15 +81,20 @@ void Clock::cancel(Timer &t) {
   if (t.state_.place != 0) remove(t.state_.place - 1);
 }
 
-void Clock::run_until(std::uint64_t target) {
+bool Clock::run_until(std::uint64_t target, std::uint64_t budget) {
   while (state_.pending > 0) {
     Timer &t = *timers_[heap_[0]];
     if (t.state_.due > target) break;
+    if (t.state_.due > state_.now) {
+      if (budget == 0) return false;  // the tick it stands at is complete
+      --budget;
+    }
     state_.now = t.state_.due;
     remove(0);
     t.fire_();
   }
   if (target > state_.now) state_.now = target;
+  return true;
 }
 
 void Clock::repair() {

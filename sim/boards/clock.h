@@ -63,7 +63,12 @@ class Clock {
   void cancel(Timer &t);
 
   // Runs every action due up to and including `target`, then stands there.
-  void run_until(std::uint64_t target);
+  void run_until(std::uint64_t target) { run_until(target, UINT64_MAX); }
+  // The same, but once it has run the actions of `budget` ticks it stands
+  // at the last of them instead (every action of that tick done): true once
+  // it stands at `target`. Long runs go in such steps, so that others can
+  // look at the boards in between.
+  bool run_until(std::uint64_t target, std::uint64_t budget);
 
   // Builds the heap again from the timers' own states, after a process died
   // in the middle of changing it.

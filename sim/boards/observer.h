@@ -16,6 +16,10 @@ class Observer {
  public:
   virtual ~Observer() = default;
 
+  // It follows every signal now (a waveform is recorded): sources that rest
+  // while nothing uses them (the AC input's mains) run for it.
+  virtual bool follows_all() const { return false; }
+
   // The generator sent a code; a code arrived at a receiver (from the link
   // or an FP input).
   virtual void sent(std::uint8_t) {}

@@ -75,6 +75,11 @@ class System {
   void notify(void (Observer::*hook)(Hook...), const Given &...given) {
     for (Observer *o : observers_) (o->*hook)(given...);
   }
+  bool followed_all() const {
+    for (const Observer *o : observers_)
+      if (o->follows_all()) return true;
+    return false;
+  }
 
   // Something that decides about interrupts changed (a flag, an enable, a
   // descriptor's state); the driver looks again when the lock is released.

@@ -28,8 +28,31 @@ namespace {
 
 constexpr int kSettable = O_APPEND | O_ASYNC | O_DIRECT | O_NOATIME | O_NONBLOCK;
 
-// This process's board descriptors: while there are none, nothing is looked up.
-std::atomic<int> n_open{0};
+// Which descriptor numbers are this process's board descriptors, known
+// without the model lock, so that the program's calls on every other
+// descriptor (each mmap, close, ioctl and fcntl) never wait for it: a bit
+// per number below kMarked, a count of those above. Set and cleared under
+// the lock; a set bit is confirmed there (a forked child keeps its
+// parent's bits, not its descriptors).
+constexpr int kMarked = 65536;
+std::atomic<std::uint64_t> marked[kMarked / 64];
+std::atomic<int> n_high{0};  // board descriptors of kMarked or more
+
+void mark(int fd, bool board) {
+  if (fd >= kMarked) {
+    n_high.fetch_add(board ? 1 : -1, std::memory_order_release);
+    return;
+  }
+  const std::uint64_t bit = std::uint64_t{1} << (fd % 64);
+  board ? marked[fd / 64].fetch_or(bit, std::memory_order_release)
+        : marked[fd / 64].fetch_and(~bit, std::memory_order_release);
+}
+
+bool maybe_board(int fd) {
+  if (fd < 0) return false;
+  if (fd >= kMarked) return n_high.load(std::memory_order_acquire) > 0;
+  return marked[fd / 64].load(std::memory_order_acquire) >> (fd % 64) & 1;
+}
 
 // The board a node path names: its trace number, -1 for a path in the node
 // directory that names no board, -2 for any other path.
@@ -97,7 +120,7 @@ int open_node(int board, int flags) {
   const int fd = real::open("/dev/null", O_RDWR | (flags & O_CLOEXEC), 0);
   if (fd < 0) return -1;
   *d = {self_pid(), fd, board, flags & kSettable & ~O_ASYNC, 0, 1, 0, 0};
-  n_open.fetch_add(1);
+  mark(fd, true);
   return fd;
 }
 
@@ -116,7 +139,8 @@ mode_t mode_arg(int flags, va_list ap) {
 }
 
 void *map(void *addr, std::size_t len, int prot, int flags, int fd, off_t off) {
-  if (n_open.load(std::memory_order_acquire) > 0) {
+  if (maybe_board(fd)) {
+    trap::install();  // before the lock: it takes the patch lock
     ModelLock lock;
     if (DescriptorEntry *d = find_board_fd(fd)) {
       Board *b = current_system()->board(d->board);
@@ -126,7 +150,6 @@ void *map(void *addr, std::size_t len, int prot, int flags, int fd, off_t off) {
         errno = EINVAL;
         return MAP_FAILED;
       }
-      trap::install();
       return windows::create(d->board, len, prot, addr, flags & MAP_FIXED);
     }
   }
@@ -134,7 +157,7 @@ void *map(void *addr, std::size_t len, int prot, int flags, int fd, off_t off) {
 }
 
 int control(int fd, int cmd, void *arg) {
-  if (n_open.load(std::memory_order_acquire) > 0) {
+  if (maybe_board(fd)) {
     ModelLock lock;
     if (DescriptorEntry *d = find_board_fd(fd)) {
       HostedSystem &sys = *current_system();
@@ -183,7 +206,10 @@ void deliver_interrupts(HostedSystem &sys) {
   }
 }
 
-void forget() { n_open.store(0); }
+void forget() {
+  for (std::atomic<std::uint64_t> &m : marked) m.store(0);
+  n_high.store(0);
+}
 
 int acks(int fd) {
   const DescriptorEntry *d = find_board_fd(fd);
@@ -209,6 +235,11 @@ std::string describe(HostedSystem &sys) {
   std::string out;
   for (const auto &[pid, fds] : by_pid) out += "pid " + std::to_string(pid) + ": " + fds + "\n";
   return out;
+}
+
+void with_model_lock(void (*f)(void *), void *arg) {
+  ModelLock lock;
+  f(arg);
 }
 
 }  // namespace zelt::sim::driver
@@ -275,7 +306,8 @@ ZELT_SIM_EXPORT void *mmap64(void *addr, size_t len, int prot, int flags, int fd
 }
 
 ZELT_SIM_EXPORT int munmap(void *addr, size_t len) noexcept {
-  if (windows::any()) {
+  if (windows::Window w; windows::find(reinterpret_cast<std::uintptr_t>(addr), w) &&
+                         w.base == reinterpret_cast<std::uintptr_t>(addr)) {
     ModelLock lock;
     const int r = windows::destroy(addr, len);
     if (r != 0) return r > 0 ? 0 : -1;
@@ -284,11 +316,11 @@ ZELT_SIM_EXPORT int munmap(void *addr, size_t len) noexcept {
 }
 
 ZELT_SIM_EXPORT int close(int fd) {
-  if (driver::n_open.load(std::memory_order_acquire) > 0) {
+  if (driver::maybe_board(fd)) {
     ModelLock lock;
     if (DescriptorEntry *d = driver::find_board_fd(fd)) {
       *d = {};
-      driver::n_open.fetch_sub(1);
+      driver::mark(fd, false);
       current_system()->interrupts_changed();
       tracing::flush();
       vcd::flush(*current_system());
@@ -302,7 +334,7 @@ ZELT_SIM_EXPORT int ioctl(int fd, unsigned long request, ...) noexcept {
   va_start(ap, request);
   void *arg = va_arg(ap, void *);
   va_end(ap);
-  if (driver::n_open.load(std::memory_order_acquire) > 0) {
+  if (driver::maybe_board(fd)) {
     ModelLock lock;
     if (DescriptorEntry *d = driver::find_board_fd(fd)) {
       if (request == EVR_IRQ_HANDLED && d->board > 0) {

@@ -17,7 +17,7 @@ namespace driver {
 
 constexpr const char *NODE_DIR = "/dev/zelt-sim/";
 
-// All of these run with the model lock held.
+// These run with the model lock held.
 
 // Sends SIGIO (through queue_sigio) for every receiver descriptor that is in
 // asynchronous mode, has an owner and is armed while its board requests an
@@ -36,6 +36,10 @@ void forget();
 
 // "pid 1234: 3 evr0, 4 evg0" for each process with descriptors open.
 std::string describe(HostedSystem &sys);
+
+// For tests: runs f(arg) with the model lock held, as a thread inside the
+// board model holds it.
+__attribute__((visibility("default"))) void with_model_lock(void (*f)(void *), void *arg);
 
 }  // namespace driver
 }  // namespace zelt::sim

@@ -10,6 +10,7 @@
 #include "host/driver.h"
 #include "host/hosted_system.h"
 #include "host/shared/client.h"
+#include "host/shared/watch.h"
 #include "host/trace.h"
 #include "host/vcd/recording.h"
 #include "host/wallclock.h"
@@ -53,6 +54,21 @@ HostedSystem *make_private() {
   return s;
 }
 
+// What a program asked of its own boards that a shared system does not do:
+// said, once, when it attaches.
+void say_what_does_not_apply(HostedSystem &s) {
+  const std::string name = s.header().name;
+  if (const char *vcd = std::getenv("ZELT_SIM_VCD"); vcd && *vcd)
+    say("ZELT_SIM_VCD is not recorded: this process uses the shared system '" + name +
+        "', whose waveform its server records (zelt-sim start --vcd FILE); "
+        "ZELT_SIM_SYSTEM=private gives boards of its own");
+  if (const char *r = std::getenv("ZELT_SIM_RECEIVERS");
+      r && *r && std::string(r) != std::to_string(s.receivers()))
+    say("ZELT_SIM_RECEIVERS=" + std::string(r).substr(0, 32) +
+        " does not apply: the shared system '" + name + "' has " + std::to_string(s.receivers()) +
+        " receiver" + (s.receivers() == 1 ? "" : "s") + " (zelt-sim start --receivers N)");
+}
+
 }  // namespace
 
 HostedSystem *current_system() { return the_system.load(std::memory_order_acquire); }
@@ -65,6 +81,7 @@ std::string chosen_system() {
 }
 
 void replace_system(HostedSystem *s) {
+  if (current_system() != s) shared::unwatch(current_system());
   delete the_system.exchange(s);
   driver::forget();
 }
@@ -83,11 +100,14 @@ HostedSystem *system_for_open() {
     std::string why;
     if (name != PRIVATE_SYSTEM) s = shared::attach_system(name, why);
     if (s) {
+      say_what_does_not_apply(*s);
       the_system.store(s, std::memory_order_release);
-    } else if (env && *env && name != PRIVATE_SYSTEM) {
-      // A system asked for by name must run: no boards of our own instead.
+    } else if (name != PRIVATE_SYSTEM && (errno != ENOENT || (env && *env))) {
+      // A system asked for by name must run; and a server that runs but
+      // cannot be reached is said, not replaced by boards of our own.
+      const int e = errno;
       say(why);
-      errno = ENOENT;
+      errno = e;
     } else if ((s = make_private())) {
       the_system.store(s, std::memory_order_release);
       wallclock::start();

@@ -21,8 +21,98 @@ struct Slot {
 
 constexpr int kSlots = 256;
 Slot slots[kSlots];
-std::atomic<int> n_windows{0};
-std::atomic<int> high_water{0};  // slots at or above it have never been used
+
+// Windows found by address without a search through them: each 64 KiB
+// granule that a window's range (its guard included) touches holds a copy
+// of the window in the bucket the granule falls in, so that a lookup reads
+// one bucket whatever the number of boards, and one load finds the range.
+// A window whose bucket is full (improbable: 1024 buckets of 4 for at most
+// 768 copies) is listed among the overflow, which lookups scan only while
+// it is not empty.
+struct Entry {
+  std::atomic<std::uintptr_t> base{0};  // 0: none; published last
+  std::size_t len = 0, reserved = 0;
+  int board = 0, prot = 0;
+};
+constexpr unsigned kGranuleShift = 16;
+constexpr std::size_t kBuckets = 1024, kPerBucket = 4;
+struct alignas(64) Bucket {
+  Entry entry[kPerBucket];
+};
+Bucket buckets[kBuckets];
+std::atomic<int> overflow[kSlots];  // slot + 1, 0 for none
+std::atomic<int> n_overflow{0};
+
+// Windows mapped near each other (as the kernel places them) fall in
+// buckets next to each other; only granules 64 MiB apart share one.
+Bucket &bucket_of(std::uintptr_t addr) { return buckets[(addr >> kGranuleShift) & (kBuckets - 1)]; }
+
+// The granules of [base, base + reserved), each given to visit(its address).
+template <class F>
+void each_granule(std::uintptr_t base, std::size_t reserved, F visit) {
+  for (std::uintptr_t g = base >> kGranuleShift; g <= (base + reserved - 1) >> kGranuleShift; ++g)
+    visit(g << kGranuleShift);
+}
+
+// Whether addr lies in the window or guard that base, reserved and the rest
+// describe; out gets the window. The base is read again after the rest:
+// the place may be given to another window meanwhile.
+template <class Place>
+[[gnu::always_inline]] inline bool holds(const Place &p, std::uintptr_t addr, Window &out) {
+  const std::uintptr_t base = p.base.load(std::memory_order_acquire);
+  if (base == 0 || addr - base >= p.reserved) return false;
+  out = {base, p.len, p.board, p.prot};
+  std::atomic_thread_fence(std::memory_order_acquire);
+  return p.base.load(std::memory_order_relaxed) == base;
+}
+
+// Copies slot into every granule of its range (under the model lock).
+void index(int slot) {
+  const Slot &s = slots[slot];
+  const std::uintptr_t base = s.base.load(std::memory_order_relaxed);
+  bool listed = true;
+  each_granule(base, s.reserved, [&](std::uintptr_t g) {
+    for (Entry &e : bucket_of(g).entry)
+      if (e.base.load(std::memory_order_relaxed) == 0) {
+        e.len = s.len;
+        e.reserved = s.reserved;
+        e.board = s.board;
+        e.prot = s.prot;
+        e.base.store(base, std::memory_order_release);
+        return;
+      }
+    listed = false;
+  });
+  if (listed) return;
+  for (std::atomic<int> &o : overflow)
+    if (o.load(std::memory_order_relaxed) == 0) {
+      o.store(slot + 1, std::memory_order_release);
+      n_overflow.fetch_add(1, std::memory_order_release);
+      return;
+    }
+}
+
+void unindex(int slot) {
+  const Slot &s = slots[slot];
+  const std::uintptr_t base = s.base.load(std::memory_order_relaxed);
+  each_granule(base, s.reserved, [&](std::uintptr_t g) {
+    for (Entry &e : bucket_of(g).entry)
+      if (e.base.load(std::memory_order_relaxed) == base)
+        e.base.store(0, std::memory_order_release);
+  });
+  for (std::atomic<int> &o : overflow)
+    if (o.load(std::memory_order_relaxed) == slot + 1) {
+      o.store(0, std::memory_order_release);
+      n_overflow.fetch_sub(1, std::memory_order_release);
+    }
+}
+
+[[gnu::noinline]] bool find_overflow(std::uintptr_t addr, Window &out) {
+  for (const std::atomic<int> &o : overflow)
+    if (const int v = o.load(std::memory_order_acquire); v && holds(slots[v - 1], addr, out))
+      return true;
+  return false;
+}
 
 }  // namespace
 
@@ -46,28 +136,16 @@ void *create(int board, std::size_t len, int prot, void *addr, bool fixed) {
   free_slot->reserved = reserved;
   free_slot->board = board;
   free_slot->prot = prot;
-  const int index = static_cast<int>(free_slot - slots);
-  if (index >= high_water.load(std::memory_order_relaxed))
-    high_water.store(index + 1, std::memory_order_release);
   free_slot->base.store(reinterpret_cast<std::uintptr_t>(m), std::memory_order_release);
-  n_windows.fetch_add(1);
+  index(static_cast<int>(free_slot - slots));
   return m;
 }
 
 bool find(std::uintptr_t addr, Window &out) {
-  const int used = high_water.load(std::memory_order_acquire);
-  for (int i = 0; i < used; ++i) {
-    const Slot &s = slots[i];
-    const std::uintptr_t base = s.base.load(std::memory_order_acquire);
-    if (base != 0 && addr >= base && addr - base < s.reserved) {
-      out = {base, s.len, s.board, s.prot};
-      return true;
-    }
-  }
-  return false;
+  for (const Entry &e : bucket_of(addr).entry)
+    if (holds(e, addr, out)) return true;
+  return n_overflow.load(std::memory_order_acquire) != 0 && find_overflow(addr, out);
 }
-
-bool any() { return n_windows.load(std::memory_order_acquire) > 0; }
 
 int destroy(void *addr, std::size_t len) {
   const auto a = reinterpret_cast<std::uintptr_t>(addr);
@@ -77,8 +155,8 @@ int destroy(void *addr, std::size_t len) {
       errno = EINVAL;
       return -1;
     }
+    unindex(static_cast<int>(&s - slots));
     s.base.store(0, std::memory_order_release);
-    n_windows.fetch_sub(1);
     real::munmap(addr, s.reserved);
     return 1;
   }

@@ -1,13 +1,16 @@
 // zelt-sim: runs a virtual timing system that every program of this user
 // shares, as they would share real boards.
+#include <signal.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <map>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/web/address.h"
@@ -17,79 +20,25 @@ namespace {
 
 namespace shared = zelt::sim::shared;
 
-const char *const kUsage =
-    "Usage: zelt-sim COMMAND [OPTIONS]\n"
-    "\n"
+const char *const kAbout =
     "Runs a virtual timing system (one event generator and N event receivers)\n"
     "that every program of this user shares, as it would share real boards:\n"
     "their state lasts until the system stops, events and interrupts cross\n"
     "processes. Programs reach it with the simulator preloaded\n"
     "(LD_PRELOAD=libzelt-sim.so) through /dev/zelt-sim/evg0 and\n"
-    "/dev/zelt-sim/evr<N>.\n"
-    "\n"
-    "Commands:\n"
-    "  start     start a system in the background; returns once it accepts programs\n"
-    "  run       the same in the foreground, until Ctrl-C\n"
-    "  status    show its boards, programs, board time and event counts\n"
-    "  stop      stop it; programs still attached then see their boards gone\n"
-    "  advance   move board time of a system with manual time\n"
-    "\n"
+    "/dev/zelt-sim/evr<N>.\n";
+
+const char *const kChoice =
     "Every command acts on the system that --name NAME gives, or else\n"
     "ZELT_SIM_SYSTEM names, or else the system \"default\". A program preloaded\n"
     "with the simulator uses the same choice: ZELT_SIM_SYSTEM=NAME that system\n"
     "(opening a board fails while it does not run), ZELT_SIM_SYSTEM=private boards\n"
     "of its own, and unset the default system when it runs, boards of its own\n"
-    "otherwise.\n"
-    "\n"
-    "zelt-sim COMMAND --help tells more. Exit status: 0 done, 1 the system did not\n"
-    "do it (it does not run, runs already, ...), 2 bad command line.\n";
+    "when no server runs.\n";
 
-struct Command {
-  const char *about;
-  const char *usage;
-  bool options;  // takes --receivers, --manual-time, --trace, --vcd and --web
-  const char *arg;
-};
-
-const std::map<std::string, Command> kCommands = {
-    {"start",
-     {"Start a system in the background and return once programs can attach to it.",
-      "zelt-sim start [--name NAME] [--receivers N] [--manual-time] [--trace FILE] [--vcd FILE]\n"
-      "                [--web [ADDRESS:]PORT [--web-public]]",
-      true, nullptr}},
-    {"run",
-     {"Run a system in the foreground until it is stopped or Ctrl-C.",
-      "zelt-sim run [--name NAME] [--receivers N] [--manual-time] [--trace FILE] [--vcd FILE]\n"
-      "                [--web [ADDRESS:]PORT [--web-public]]",
-      true, nullptr}},
-    {"status",
-     {"Show the system's boards, the programs attached and their board descriptors, "
-      "board time and event counts. Exit status 0 while it runs, 1 when it does not.",
-      "zelt-sim status [--name NAME]", false, nullptr}},
-    {"stop",
-     {"Stop the system. Programs still attached see their boards gone: reads show all "
-      "ones, writes are dropped, new opens fail.",
-      "zelt-sim stop [--name NAME]", false, nullptr}},
-    {"advance",
-     {"Move board time of a system started with --manual-time forward by TICKS event-clock "
-      "ticks (125,000,000 a second); everything due meanwhile happens.",
-      "zelt-sim advance TICKS [--name NAME]", false, "TICKS"}},
-};
-
-const char *const kOptionHelp =
-    "  --name NAME      the system (1 to 64 letters, digits, '.', '_', '-')\n"
-    "  --receivers N    receivers, 0..64 (start, run; default 1)\n"
-    "  --manual-time    board time moves only with zelt-sim advance (start, run)\n"
-    "  --trace FILE     every program's register accesses in FILE, each line with\n"
-    "                   its pid (start, run)\n"
-    "  --vcd FILE       a waveform of every output, event and bus bit in FILE, a\n"
-    "                   Value Change Dump in event-clock ticks (start, run)\n"
-    "  --web [ADDRESS:]PORT\n"
-    "                   a live, read-only view of the boards in a browser at\n"
-    "                   http://ADDRESS:PORT/ (default address 127.0.0.1), and its\n"
-    "                   JSON at /api/status (start, run)\n"
-    "  --web-public     let --web name an address outside loopback: whoever reaches\n"
-    "                   it sees every board of this user (start, run)\n";
+const char *const kExit =
+    "Exit status: 0 done, 1 the system did not do it (it does not run, runs\n"
+    "already, ...), 2 bad command line, 130 an advance called off with Ctrl-C.\n";
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -97,71 +46,237 @@ struct UsageError : std::runtime_error {
 
 struct Line {
   std::string command, name, arg;
+  std::uint64_t ticks = 0;
   shared::Options options;
 };
+
+struct Command {
+  const char *name;
+  const char *summary;  // for the list of commands
+  const char *about;
+  const char *arg;  // the argument it takes, or null
+};
+
+const Command kCommands[] = {
+    {"start", "start a system in the background; returns once it accepts programs",
+     "Start a system in the background and return once programs can attach to it.", nullptr},
+    {"run", "the same in the foreground, until Ctrl-C",
+     "Run a system in the foreground until it is stopped or Ctrl-C.", nullptr},
+    {"status", "show its boards, programs, board time and event counts",
+     "Show the system's boards, the programs attached and their board descriptors, "
+     "board time, event counts and an advance that runs. Exit status 0 while it runs, 1 "
+     "when it does not.",
+     nullptr},
+    {"stop", "stop it; programs still attached then see their boards gone",
+     "Stop the system. Programs still attached see their boards gone: reads show all "
+     "ones, writes are dropped, new opens fail.",
+     nullptr},
+    {"advance", "move board time of a system with manual time",
+     "Move board time of a system started with --manual-time forward by TICKS event-clock "
+     "ticks (125,000,000 a second); everything due meanwhile happens, and an advance costs "
+     "what happens in it. Other programs use the boards meanwhile; Ctrl-C calls it off at "
+     "the tick it reached and says how far it got.",
+     "TICKS"}};
+
+std::uint64_t number(const std::string &what, const std::string &text, std::uint64_t hi) {
+  errno = 0;
+  char *end = nullptr;
+  const unsigned long long v = std::strtoull(text.c_str(), &end, 10);
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
+      errno == ERANGE || v > hi)
+    throw UsageError(what + " must be a whole number 0.." + std::to_string(hi) + ", got '" +
+                     text.substr(0, 40) + "'");
+  return v;
+}
+
+// The options, in one table: which commands take each (none listed: every
+// one), the value it takes and what it sets.
+struct Option {
+  const char *name;
+  const char *value;  // null for a flag
+  std::vector<std::string> commands;
+  const char *help;
+  void (*set)(Line &, const std::string &);
+};
+
+const std::vector<Option> kOptions = {
+    {"--name",
+     "NAME",
+     {},
+     "the system (1 to 64 letters, digits, '.', '_', '-')",
+     [](Line &l, const std::string &v) { l.name = v; }},
+    {"--receivers",
+     "N",
+     {"start", "run"},
+     "receivers, 0..64 (default 1)",
+     [](Line &l, const std::string &v) {
+       l.options.receivers = static_cast<int>(number("--receivers", v, 64));
+     }},
+    {"--manual-time",
+     nullptr,
+     {"start", "run"},
+     "board time moves only with zelt-sim advance",
+     [](Line &l, const std::string &) { l.options.manual_time = true; }},
+    {"--trace",
+     "FILE",
+     {"start", "run"},
+     "every program's accesses in FILE, each line with its pid",
+     [](Line &l, const std::string &v) { l.options.trace = v; }},
+    {"--vcd",
+     "FILE",
+     {"start", "run"},
+     "a waveform of every signal in FILE (a Value Change Dump)",
+     [](Line &l, const std::string &v) { l.options.vcd = v; }},
+    {"--web",
+     "[ADDRESS:]PORT",
+     {"start", "run"},
+     "a live, read-only view of the boards in a browser at http://ADDRESS:PORT/ (default "
+     "address 127.0.0.1), and its JSON at /api/status",
+     [](Line &l, const std::string &v) {
+       if (v.empty()) throw UsageError("--web needs [ADDRESS:]PORT");
+       l.options.web = v;
+     }},
+    {"--web-public",
+     nullptr,
+     {"start", "run"},
+     "let --web name an address outside loopback: whoever reaches it sees every board of "
+     "this user",
+     [](Line &l, const std::string &) { l.options.web_public = true; }},
+};
+
+bool takes(const Option &o, const std::string &command) {
+  if (o.commands.empty()) return true;
+  for (const std::string &c : o.commands)
+    if (c == command) return true;
+  return false;
+}
+
+const Command *find_command(const std::string &name) {
+  for (const Command &c : kCommands)
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
+const Option *find_option(const std::string &name) {
+  for (const Option &o : kOptions)
+    if (name == o.name) return &o;
+  return nullptr;
+}
+
+std::string option_help(const std::string &command) {
+  std::string out;
+  for (const Option &o : kOptions) {
+    if (!command.empty() && !takes(o, command)) continue;
+    std::string left = std::string("  ") + o.name + (o.value ? std::string(" ") + o.value : "");
+    left.resize(std::max<std::size_t>(left.size() + 2, 20), ' ');
+    std::string where;
+    if (command.empty() && !o.commands.empty()) {
+      for (const std::string &c : o.commands) where += (where.empty() ? " [" : ", ") + c;
+      where += "]";
+    }
+    out += left + o.help + where + "\n";
+  }
+  return out;
+}
+
+// text in lines of at most 78 characters, each indented by two spaces.
+std::string wrapped(const std::string &text) {
+  std::string out, line;
+  std::istringstream words(text);
+  for (std::string w; words >> w;) {
+    if (!line.empty() && line.size() + 1 + w.size() > 76) {
+      out += "  " + line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + w;
+  }
+  return out + "  " + line + "\n";
+}
+
+void print_help(const Command *c) {
+  if (!c) {
+    std::printf("Usage: zelt-sim [OPTIONS] COMMAND [OPTIONS]\n\n%s\nCommands:\n", kAbout);
+    for (const Command &k : kCommands) {
+      std::string left = std::string("  ") + k.name + (k.arg ? std::string(" ") + k.arg : "");
+      left.resize(18, ' ');
+      std::printf("%s%s\n", left.c_str(), k.summary);
+    }
+    std::printf(
+        "\nOptions (before or after the command):\n%s\n%s\n"
+        "zelt-sim COMMAND --help tells more.\n%s",
+        option_help("").c_str(), kChoice, kExit);
+    return;
+  }
+  std::string usage =
+      std::string("zelt-sim ") + c->name + (c->arg ? std::string(" ") + c->arg : "");
+  for (const Option &o : kOptions)
+    if (takes(o, c->name))
+      usage += std::string(" [") + o.name + (o.value ? std::string(" ") + o.value : "") + "]";
+  std::printf("Usage: %s\n\n%s\nOptions:\n%s\n%s", usage.c_str(), wrapped(c->about).c_str(),
+              option_help(c->name).c_str(), kExit);
+}
 
 std::string default_name() {
   const char *env = std::getenv("ZELT_SIM_SYSTEM");
   return env && *env ? env : "default";
 }
 
-long number(const std::string &what, const std::string &text, long lo, long hi) {
-  char *end = nullptr;
-  errno = 0;
-  const long long v = std::strtoll(text.c_str(), &end, 0);
-  if (text.empty() || *end != '\0' || errno != 0 || v < lo || v > hi)
-    throw UsageError(what + " must be " + std::to_string(lo) + ".." + std::to_string(hi) +
-                     ", got '" + text.substr(0, 40) + "'");
-  return static_cast<long>(v);
-}
-
-// Returns false when help was asked for (and printed).
+// Options and the command in any order. Returns false when help was asked
+// for (and printed).
 bool parse(int argc, char **argv, Line &line) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) throw UsageError("a COMMAND is required: start, run, status, stop or advance");
-  if (args[0] == "--help" || args[0] == "-h") {
-    std::fputs(kUsage, stdout);
-    return false;
-  }
-  const auto it = kCommands.find(args[0]);
-  if (it == kCommands.end())
-    throw UsageError("unknown command '" + args[0].substr(0, 40) +
-                     "'; the commands are start, run, status, stop and advance");
-  line.command = args[0];
-  const Command &c = it->second;
-  line.name = default_name();
-  for (std::size_t i = 1; i < args.size(); ++i) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::pair<const Option *, std::string>> given;
+  const Command *command = nullptr;
+  bool help = false, have_arg = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string &a = args[i];
-    const auto value = [&]() -> const std::string & {
-      if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
-      return args[++i];
-    };
+    // A TICKS of "-5" is the command's argument, refused as a number below.
+    const bool negative =
+        a.size() > 1 && a[0] == '-' && std::isdigit(static_cast<unsigned char>(a[1]));
     if (a == "--help" || a == "-h") {
-      std::printf("%s\n\n  %s\n\n%s\n%s", c.usage, c.about, c.options ? "Options:" : "Option:",
-                  c.options ? kOptionHelp : "  --name NAME      the system\n");
-      return false;
-    } else if (a == "--name") {
-      line.name = value();
-    } else if (c.options && a == "--receivers") {
-      line.options.receivers = static_cast<int>(number("--receivers", value(), 0, 64));
-    } else if (c.options && a == "--manual-time") {
-      line.options.manual_time = true;
-    } else if (c.options && a == "--trace") {
-      line.options.trace = value();
-    } else if (c.options && a == "--vcd") {
-      line.options.vcd = value();
-    } else if (c.options && a == "--web") {
-      line.options.web = value();
-      if (line.options.web.empty()) throw UsageError("--web needs [ADDRESS:]PORT");
-    } else if (c.options && a == "--web-public") {
-      line.options.web_public = true;
-    } else if (c.arg && line.arg.empty() && a.rfind("-", 0) != 0) {
+      help = true;
+    } else if (a[0] == '-' && a.size() > 1 && !(negative && command && command->arg)) {
+      const std::size_t eq = a.find('=');
+      const std::string key = a.substr(0, eq);
+      const Option *o = find_option(key);
+      if (!o) throw UsageError("unknown option '" + key.substr(0, 40) + "'");
+      std::string value;
+      if (!o->value && eq != std::string::npos) throw UsageError(key + " takes no value");
+      if (o->value && eq != std::string::npos) {
+        value = a.substr(eq + 1);
+      } else if (o->value) {
+        if (i + 1 >= args.size()) throw UsageError(key + " needs a value (" + o->value + ")");
+        value = args[++i];
+      }
+      given.emplace_back(o, value);
+    } else if (!command) {
+      command = find_command(a);
+      if (!command)
+        throw UsageError("unknown command '" + a.substr(0, 40) +
+                         "'; the commands are start, run, status, stop and advance");
+    } else if (command->arg && !have_arg) {
       line.arg = a;
+      have_arg = true;
     } else {
-      throw UsageError(line.command + ": unexpected argument '" + a.substr(0, 40) + "'");
+      throw UsageError(std::string(command->name) + ": unexpected argument '" + a.substr(0, 40) +
+                       "'");
     }
   }
-  if (c.arg && line.arg.empty()) throw UsageError(line.command + ": " + c.arg + " is required");
+  if (help) {
+    print_help(command);
+    return false;
+  }
+  if (!command) throw UsageError("a COMMAND is required: start, run, status, stop or advance");
+  line.command = command->name;
+  line.name = default_name();
+  for (const auto &[o, value] : given) {
+    if (!takes(*o, line.command))
+      throw UsageError(line.command + " takes no " + o->name + " (it is for " +
+                       o->commands.front() + (o->commands.size() > 1 ? ", ..." : "") + ")");
+    o->set(line, value);
+  }
+  if (command->arg && !have_arg)
+    throw UsageError(line.command + ": " + command->arg + " is required");
   zelt::sim::web::Address where;
   std::string why;
   if (!line.options.web.empty() &&
@@ -169,9 +284,28 @@ bool parse(int argc, char **argv, Line &line) {
     throw UsageError(why);
   if (line.options.web_public && line.options.web.empty())
     throw UsageError("--web-public goes with --web");
-  if (line.name == "private")
-    throw UsageError("'private' names boards of one process, not a shared system; give --name");
+  if (line.command == "advance") line.ticks = number("TICKS", line.arg, UINT64_MAX);
+  if (const std::string bad = shared::check_name(line.name); !bad.empty())
+    throw UsageError(bad + (line.name == "private" ? "; give --name" : ""));
   return true;
+}
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void on_interrupt(int) { interrupted = 1; }
+
+int advance(const Line &l) {
+  struct sigaction sa {};
+  sa.sa_handler = on_interrupt;  // no SA_RESTART: the wait looks at the flag
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  const std::uint64_t done = shared::advance(l.name, l.ticks, &interrupted);
+  if (done == l.ticks) return 0;
+  std::fprintf(stderr,
+               "zelt-sim: advance called off after %llu of %llu ticks; the system stands "
+               "there (zelt-sim status shows its board time)\n",
+               static_cast<unsigned long long>(done), static_cast<unsigned long long>(l.ticks));
+  return 130;
 }
 
 // Where the web view listens, as a browser is pointed there.
@@ -205,8 +339,7 @@ int run(const Line &l) {
     shared::stop(l.name);
     std::printf("zelt-sim: system '%s' stopped\n", l.name.c_str());
   } else {
-    const long ticks = number("TICKS", l.arg, 0, 0x7FFFFFFFFFFFFFFFL);
-    shared::advance(l.name, static_cast<std::uint64_t>(ticks));
+    return advance(l);
   }
   return 0;
 }
@@ -229,7 +362,9 @@ int main(int argc, char **argv) {
     }
     return status;
   } catch (const std::exception &e) {
-    std::fprintf(stderr, "%s\n", e.what());
+    const std::string what = e.what();
+    std::fprintf(stderr, "%s%s\n",
+                 what.rfind("zelt-sim: ", 0) == 0 ? "" : "zelt-sim: ", what.c_str());
     return 1;
   }
 }

@@ -15,12 +15,17 @@
  *                                         a line on standard input, writes 5 to
  *                                         FracDiv, then prints IrqFlag and
  *                                         FracDiv as read and what a new open
- *                                         does */
+ *                                         does
+ *   shared_client alarmed NODE            opens NODE under a SIGALRM every
+ *                                         millisecond (its handler without
+ *                                         SA_RESTART), prints "opened" (or
+ *                                         why not) and whether an alarm came */
 #include <errno.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include "egapi.h"
@@ -112,8 +117,29 @@ static int outlive(const char *node) {
   return 0;
 }
 
+static volatile sig_atomic_t alarms;
+static void count_alarm(int sig) {
+  (void)sig;
+  ++alarms;
+}
+
+static int alarmed(const char *node) {
+  struct sigaction sa;
+  struct itimerval every = {{0, 1000}, {0, 1000}}, off = {{0, 0}, {0, 0}};
+  memset(&sa, 0, sizeof sa);
+  sa.sa_handler = count_alarm;
+  sigaction(SIGALRM, &sa, NULL);
+  setitimer(ITIMER_REAL, &every, NULL);
+  fd = EvrOpen(&er, node);
+  setitimer(ITIMER_REAL, &off, NULL);
+  printf("%s%s %s\n", fd < 0 ? "open " : "opened", fd < 0 ? strerror(errno) : "",
+         alarms > 0 ? "alarmed" : "quiet");
+  return fd < 0;
+}
+
 int main(int argc, char **argv) {
   if (argc == 3 && strcmp(argv[1], "send") == 0) return send(atoi(argv[2]));
+  if (argc == 3 && strcmp(argv[1], "alarmed") == 0) return alarmed(argv[2]);
   if (argc < 3 || open_receiver(argv[2]) < 0) return 2;
   if (strcmp(argv[1], "enable") == 0) return EvrEnable(er, 1) ? 0 : 1;
   if (strcmp(argv[1], "enabled") == 0) return printf("%s\n", EvrGetEnable(er) ? "on" : "off") < 0;

@@ -6,8 +6,11 @@
 // own bytes back and the trace stays the same.
 #include <cpuid.h>
 #include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -329,22 +332,130 @@ TEST_F(Patch, OperationsTraceTheSameTrappedAndPatched) {
   EXPECT_EQ(runs[2], runs[0]);
 }
 
+namespace {
+
+// The loadable object of tests/sim/patch_module.cpp, loaded for a scope.
+class Module {
+ public:
+  Module() : object_(dlopen(PATCH_MODULE, RTLD_NOW | RTLD_LOCAL)) {
+    if (!object_) return;
+    load = reinterpret_cast<Form>(dlsym(object_, "zm_load"));
+    site = static_cast<const char *>(dlsym(object_, "zm_load_site"));
+  }
+  ~Module() {
+    if (object_) dlclose(object_);
+  }
+  Module(const Module &) = delete;
+  Module &operator=(const Module &) = delete;
+  bool loaded() const { return load && site; }
+
+  Form load = nullptr;
+  const char *site = nullptr;
+
+ private:
+  void *object_;
+};
+
+}  // namespace
+
 TEST_F(Patch, SitesOfAnUnloadedObjectAreForgotten) {
   for (int round = 0; round < 2; ++round) {
-    void *object = dlopen(PATCH_MODULE, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(object, nullptr) << dlerror();
-    const auto load = reinterpret_cast<Form>(dlsym(object, "zm_load"));
-    const auto *site = static_cast<const char *>(dlsym(object, "zm_load_site"));
-    ASSERT_TRUE(load && site);
-    EXPECT_EQ(patch::status(site), patch::Status::Unknown);
-    sim::trace::clear();
-    for (int i = 0; i < 2; ++i) {
-      std::uint64_t flags = 0x2;
-      EXPECT_EQ(load(p, 0, &flags), 0xB3A29180u);
+    const char *site;
+    {
+      const Module m;
+      ASSERT_TRUE(m.loaded()) << dlerror();
+      site = m.site;
+      EXPECT_EQ(patch::status(site), patch::Status::Unknown);
+      sim::trace::clear();
+      for (int i = 0; i < 2; ++i) {
+        std::uint64_t flags = 0x2;
+        EXPECT_EQ(m.load(p, 0, &flags), 0xB3A29180u);
+      }
+      EXPECT_EQ(sim::trace::count(), 2u);
+      EXPECT_EQ(patch::status(site), patch::Status::Patched);
     }
-    EXPECT_EQ(sim::trace::count(), 2u);
-    EXPECT_EQ(patch::status(site), patch::Status::Patched);
-    dlclose(object);
     EXPECT_EQ(patch::status(site), patch::Status::Unknown);
   }
+}
+
+// Loaded and unloaded many more times than there are slots for sites: the
+// slots (and stubs) of forgotten sites are given out again.
+TEST_F(Patch, SlotsOfForgottenSitesAreUsedAgain) {
+  for (int round = 0; round < 5000; ++round) {
+    const Module m;
+    ASSERT_TRUE(m.loaded()) << dlerror();
+    std::uint64_t flags = 0x2;
+    ASSERT_EQ(m.load(p, 0, &flags), 0xB3A29180u);
+    ASSERT_EQ(patch::status(m.site), patch::Status::Patched) << "round " << round;
+  }
+}
+
+namespace {
+
+// The protection of the page that holds addr, as /proc/self/maps shows it
+// ("r-xp"), empty when nothing is mapped there.
+std::string protection(const void *addr) {
+  const auto a = reinterpret_cast<std::uintptr_t>(addr);
+  std::FILE *maps = std::fopen("/proc/self/maps", "r");
+  char line[512];
+  std::string out;
+  while (maps && std::fgets(line, sizeof line, maps)) {
+    unsigned long start, end;
+    char perms[8];
+    if (std::sscanf(line, "%lx-%lx %7s", &start, &end, perms) == 3 && a >= start && a < end)
+      out = perms;
+  }
+  if (maps) std::fclose(maps);
+  return out;
+}
+
+// Where the jump at `at` goes (rel8 or rel32).
+const char *jump_target(const char *at) {
+  if (static_cast<std::uint8_t>(at[0]) == 0xEB) return at + 2 + static_cast<std::int8_t>(at[1]);
+  std::int32_t rel;
+  std::memcpy(&rel, at + 1, 4);
+  return at + 5 + rel;
+}
+
+}  // namespace
+
+// After a rewrite the site's page, the padding's and the stub's are
+// executable and no longer writable.
+TEST_F(Patch, CodePagesGetTheirProtectionBack) {
+  const std::string before = protection(zf_movzwl_site);
+  ASSERT_EQ(before.substr(0, 3), "r-x");
+  std::uint64_t flags = 0x2;
+  zf_movzwl(p, 0, &flags);
+  ASSERT_EQ(patch::status(zf_movzwl_site), patch::Status::Patched);
+  const char *hop = jump_target(zf_movzwl_site);  // into padding
+  ASSERT_EQ(static_cast<std::uint8_t>(hop[0]), 0xE9);
+  const char *stub = jump_target(hop);
+  EXPECT_EQ(protection(zf_movzwl_site), before);
+  EXPECT_EQ(protection(hop), before);
+  EXPECT_EQ(protection(stub).substr(0, 3), "r-x");
+}
+
+// A forked child patches the sites it meets first, in its own copy of the
+// code: the parent's stays as it was.
+TEST_F(Patch, AForkedChildPatchesItsOwnCopy) {
+  const Module m;
+  ASSERT_TRUE(m.loaded()) << dlerror();
+  const Form load = m.load;
+  const char *site = m.site;
+  const auto own = static_cast<std::uint8_t>(site[0]);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::uint64_t flags = 0x2;
+    const bool read = load(p, 0, &flags) == 0xB3A29180u;
+    const bool patched =
+        patch::status(site) == patch::Status::Patched && static_cast<std::uint8_t>(site[0]) == 0xEB;
+    const bool again = load(p, 0, &flags) == 0xB3A29180u;
+    _exit(read && patched && again ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(patch::status(site), patch::Status::Unknown);
+  EXPECT_EQ(static_cast<std::uint8_t>(site[0]), own);
 }

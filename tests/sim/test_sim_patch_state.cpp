@@ -13,7 +13,10 @@
 #include "sim_fixture.h"
 
 // Each probe loads its state from `in`, makes one 2-byte load from `mem`
-// (its site, then a jump over padding) and stores the state to `out`.
+// (its site, then a jump over padding) and stores the state to `out`. The
+// padding is at least 8 int3 bytes whichever jump the assembler chooses
+// (clang without optimisation writes a jmp rel32), so that every site has
+// room for its hop and is patched.
 // The vector block: 32 registers of 64 bytes, k0-7 at 2048, MXCSR at 2112.
 asm(R"(
 	.macro ZELT_PROBE_SITE name
@@ -21,7 +24,8 @@ asm(R"(
 \name\()_site:
 	movl (%rdi), %eax
 	jmp 1f
-	.p2align 4
+	.skip 8, 0xcc
+	.p2align 4, 0xcc
 1:
 	.endm
 

@@ -22,121 +22,12 @@
 
 #include "erbits.h"
 #include "host/system_trace.h"
+#include "shared_program.h"
 #include "zelt_sim.h"
-
-extern char **environ;
 
 namespace {
 
-namespace shared = zelt::sim::shared;
-
-// A program of the bench: shared_client with the simulator preloaded, on
-// the system `system`, its standard input and output on pipes.
-class Program {
- public:
-  Program(const std::string &system, const std::vector<std::string> &args) {
-    std::vector<std::string> env = {std::string("LD_PRELOAD=") + ZELT_SIM_LIB,
-                                    "ZELT_SIM_SYSTEM=" + system};
-    for (char **e = environ; *e; ++e)
-      if (std::strncmp(*e, "LD_PRELOAD=", 11) != 0 && std::strncmp(*e, "ZELT_SIM_", 9) != 0)
-        env.push_back(*e);
-    std::vector<std::string> argv = {SHARED_CLIENT};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char *> a, e;
-    for (auto &s : argv) a.push_back(s.data());
-    for (auto &s : env) e.push_back(s.data());
-    a.push_back(nullptr);
-    e.push_back(nullptr);
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, in[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&fa, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&fa, in[1]);
-    posix_spawn_file_actions_addclose(&fa, out[0]);
-    if (posix_spawn(&pid_, SHARED_CLIENT, &fa, nullptr, a.data(), e.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    close(in[0]);
-    close(out[1]);
-    to_ = fdopen(in[1], "w");
-    from_ = fdopen(out[0], "r");
-  }
-  ~Program() {
-    if (pid_ > 0) finish();
-    if (to_) std::fclose(to_);
-    if (from_) std::fclose(from_);
-  }
-
-  pid_t pid() const { return pid_; }
-  std::string line() {
-    char buf[256];
-    if (!from_ || !std::fgets(buf, sizeof buf, from_)) return "";
-    std::string s(buf);
-    if (!s.empty() && s.back() == '\n') s.pop_back();
-    return s;
-  }
-  void say(const std::string &s) {
-    std::fputs((s + "\n").c_str(), to_);
-    std::fflush(to_);
-  }
-  // The exit status (-1 for a signal).
-  int finish() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  void kill_now() { ::kill(pid_, SIGKILL); }
-
- private:
-  pid_t pid_ = -1;
-  FILE *to_ = nullptr;
-  FILE *from_ = nullptr;
-};
-
-// A system of its own for each test, stopped at its end.
-class SharedSystem : public ::testing::Test {
- protected:
-  std::string start(shared::Options o = {}) {
-    static int n = 0;
-    const std::string name = "test-" + std::to_string(getpid()) + "-" + std::to_string(++n);
-    shared::start(name, o);
-    names_.push_back(name);
-    return name;
-  }
-  void TearDown() override {
-    for (const std::string &n : names_)
-      if (shared::running(n)) shared::stop(n);
-  }
-
-  std::vector<std::string> names_;
-};
-
-shared::Options options(int receivers, bool manual_time) {
-  shared::Options o;
-  o.receivers = receivers;
-  o.manual_time = manual_time;
-  return o;
-}
-
-int run(const std::string &system, const std::vector<std::string> &args) {
-  return Program(system, args).finish();
-}
-
-// Where this user's shared systems keep their sockets.
-std::string systems_folder() {
-  const char *runtime = std::getenv("XDG_RUNTIME_DIR");
-  return runtime && runtime[0] == '/' ? std::string(runtime) + "/zelt-sim"
-                                      : "/tmp/zelt-sim-" + std::to_string(geteuid());
-}
-
-std::string output(const std::string &system, const std::vector<std::string> &args) {
-  Program p(system, args);
-  const std::string s = p.line();
-  p.finish();
-  return s;
-}
+using namespace shared_bench;
 
 TEST_F(SharedSystem, AWriteOfOneProcessIsReadByTheNext) {
   const std::string sys = start(options(2, false));
@@ -264,32 +155,16 @@ TEST_F(SharedSystem, ARelativeTraceIsOneFileWhereverItsClientsRun) {
   void *window = ::mmap(nullptr, EVR_WINDOW_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   ASSERT_NE(window, MAP_FAILED);
   const auto *regs = static_cast<volatile std::uint32_t *>(window);
-  // The server writes the queue out too, every 100 ms. A request line that
-  // comes a byte at a time holds it reading; until it has taken the
-  // connection, it writes the queue out once more at most. Of three queues'
-  // worth of reads, this process then writes out one queue itself at least.
-  const std::string socket_path = systems_folder() + "/" + sys + ".sock";
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  ASSERT_LT(socket_path.size(), sizeof addr.sun_path);
-  std::memcpy(addr.sun_path, socket_path.c_str(), socket_path.size() + 1);
-  const int held = socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_EQ(connect(held, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+  // The server writes the queue out too, every 100 ms: stopped meanwhile,
+  // it leaves this process to write out the three queues' worth of reads.
+  const pid_t server = server_pid(sys);
+  ASSERT_GT(server, 0);
+  ASSERT_EQ(kill(server, SIGSTOP), 0);
   const std::size_t reads = 3 * zelt::sim::SYSTEM_TRACE_RECORDS;
   std::uint32_t seen = 0;
-  for (std::size_t i = 0; i < reads; ++i) {
-    if (i % 1024 == 0) {
-      ASSERT_EQ(write(held, "x", 1), 1);
-    }
-    seen |= regs[1];
-  }
+  for (std::size_t i = 0; i < reads; ++i) seen |= regs[1];
+  ASSERT_EQ(kill(server, SIGCONT), 0);
   EXPECT_EQ(seen, 0u);
-  ASSERT_EQ(write(held, "\n", 1), 1);
-  std::string reply;
-  char buf[64];
-  for (ssize_t n; (n = read(held, buf, sizeof buf)) > 0;) reply.append(buf, n);
-  EXPECT_EQ(reply, "error: unknown request\n");  // it was held to the end
-  close(held);
   ::munmap(window, EVR_WINDOW_SIZE);
   ::close(fd);
   shared::stop(sys);

@@ -20,14 +20,22 @@ EvgMxc::EvgMxc(Evg &evg, State &st) : evg_(evg), state_(st) {
                  arm(n);
                  evg_.sys.notify(&Observer::mxc, n);
                });
-    r.on_write(off::MXCPrescaler(n), [this, n](std::uint32_t, std::uint32_t, std::uint32_t,
-                                               std::uint32_t) { restart(n); });
+    r.on_write(off::MXCPrescaler(n), [this, n](std::uint32_t, std::uint32_t old, std::uint32_t,
+                                               std::uint32_t) { restart(n, old); });
   }
   r.on_write(off::Control,
              [this](std::uint32_t, std::uint32_t, std::uint32_t value, std::uint32_t mask) {
-               if (value & mask & EVG_CONTROL_MXCSYNC)
-                 for (int n = 0; n < COUNT; ++n) restart(n);
+               for (int n = 0; n < COUNT; ++n)
+                 if (value & mask & EVG_CONTROL_MXCSYNC)
+                   restart(n, timing(n).period);
+                 else
+                   arm(n);  // MASTEREN decides whether a firing sends
              });
+  for (int k = 0; k < EvgTriggers::COUNT; ++k)
+    r.on_write(off::EventTrigger(k),
+               [this](std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {
+                 for (int n = 0; n < COUNT; ++n) arm(n);
+               });
 }
 
 EvgMxc::Timing EvgMxc::timing(int n) const {
@@ -52,13 +60,18 @@ std::optional<std::uint64_t> EvgMxc::next_change(const Timing &c, std::uint64_t 
 bool EvgMxc::state(int n) const { return level(timing(n), evg_.sys.now()); }
 
 std::optional<std::uint64_t> EvgMxc::next_firing(int n, std::uint64_t t) const {
-  const auto [p, start] = timing(n);
+  return next_firing(timing(n), t);
+}
+
+std::optional<std::uint64_t> EvgMxc::next_firing(const Timing &c, std::uint64_t t) {
+  const auto [p, start] = c;
   if (p == 0) return std::nullopt;
   const std::uint64_t periods = t <= start ? 1 : (t - start + p - 1) / p;
   return start + periods * p;
 }
 
-void EvgMxc::restart(int n) {
+void EvgMxc::restart(int n, std::uint64_t period_before) {
+  if (n == AC_SYNC) evg_.ac.sync_changing({period_before, state_.counters[n].start});
   state_.counters[n].start = evg_.sys.now();
   arm(n);
   evg_.sys.notify(&Observer::mxc, n);
@@ -68,7 +81,7 @@ void EvgMxc::arm(int n) {
   Clock &clock = evg_.sys.clock;
   Timer &t = *timers_[n];
   const auto next = next_firing(n, clock.now() + 1);
-  if (next && trigger_map(n))
+  if (next && evg_.triggers.sends(trigger_map(n)))
     clock.schedule(t, *next);
   else
     clock.cancel(t);

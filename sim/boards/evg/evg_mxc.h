@@ -6,7 +6,11 @@
 // MXCSYNC (generator Control bit 24) written 1 restarts every counter at that
 // tick and reads back 0. The state (Control bit 31) belongs to the board: it
 // is the counter's output, high for the first (P + 1) / 2 ticks of each
-// period and low for the rest (always low while stopped).
+// period and low for the rest (always low while stopped). Its firings are
+// run only while they would send an event (its trigger map names an
+// enabled trigger event with a code, MASTEREN set); its state and next
+// firing are worked out from its timing, so a counter idle that way costs
+// nothing over any run of board time.
 #ifndef ZELT_SIM_EVG_MXC_H
 #define ZELT_SIM_EVG_MXC_H
 
@@ -26,6 +30,7 @@ class EvgMxc {
  public:
   static constexpr int COUNT = EVG_MXC_COUNT;
   static constexpr int TIMERS = COUNT;
+  static constexpr int AC_SYNC = 7;  // the counter the AC input can wait for
 
   struct Counter {
     TimerState firing;
@@ -43,8 +48,10 @@ class EvgMxc {
   EvgMxc(Evg &evg, State &state);
 
   bool state(int n) const;
-  // The first tick at or after t at which counter n fires; none while stopped.
+  // The first tick at or after t at which counter n (of this timing) fires;
+  // none while stopped.
   std::optional<std::uint64_t> next_firing(int n, std::uint64_t t) const;
+  static std::optional<std::uint64_t> next_firing(const Timing &c, std::uint64_t t);
   Timing timing(int n) const;
   std::uint32_t trigger_map(int n) const;
 
@@ -54,8 +61,8 @@ class EvgMxc {
   static std::optional<std::uint64_t> next_change(const Timing &c, std::uint64_t t);
 
  private:
-  void restart(int n);
-  void arm(int n);  // only a counter with a trigger map needs its firings run
+  void restart(int n, std::uint64_t period_before);
+  void arm(int n);  // only a counter whose firings send needs them run
   void fire(int n);
 
   Evg &evg_;

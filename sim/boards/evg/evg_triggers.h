@@ -22,6 +22,9 @@ class EvgTriggers {
   explicit EvgTriggers(Evg &evg) : evg_(evg) {}
 
   void fire_map(std::uint32_t map);
+  // Whether firing `map` now would send an event: a trigger event of it
+  // enabled with a code, the generator on. A source that would not is idle.
+  bool sends(std::uint32_t map) const;
 
  private:
   void fire(int n);

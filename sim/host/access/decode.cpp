@@ -39,13 +39,20 @@ std::size_t first_read(std::uintptr_t rip) {
   return to_page_end < ZYDIS_MAX_INSTRUCTION_LENGTH ? to_page_end : ZYDIS_MAX_INSTRUCTION_LENGTH;
 }
 
-bool decode_full(std::uintptr_t rip, ZydisDecodedInstruction &in, ZydisDecodedOperand *ops) {
-  const void *code = reinterpret_cast<const void *>(rip);
+bool decode_full(std::uintptr_t rip, const std::uint8_t *code, ZydisDecodedInstruction &in,
+                 ZydisDecodedOperand *ops) {
   ZyanStatus st = ZydisDecoderDecodeFull(&decoder, code, first_read(rip), &in, ops);
   if (st == ZYDIS_STATUS_NO_MORE_DATA)
     st = ZydisDecoderDecodeFull(&decoder, code, ZYDIS_MAX_INSTRUCTION_LENGTH, &in, ops);
   return ZYAN_SUCCESS(st);
 }
+
+// Zydis's view of one instruction, about 1 KiB: kept off the stack of the
+// signal handler that decodes, which may be a small alternate stack.
+struct Decoded {
+  ZydisDecodedInstruction in;
+  ZydisDecodedOperand ops[ZYDIS_MAX_OPERAND_COUNT];
+};
 
 bool arithmetic(ZydisMnemonic m, AluOp &op) {
   switch (m) {
@@ -86,10 +93,11 @@ void init() {
 }
 
 bool at(std::uintptr_t rip, Op &op, const char *&why) {
-  ZydisDecodedInstruction in;
-  ZydisDecodedOperand ops[ZYDIS_MAX_OPERAND_COUNT];
+  static Decoded d;  // the callers serialise (the decode cache's lock)
+  const ZydisDecodedInstruction &in = d.in;
+  const ZydisDecodedOperand *ops = d.ops;
   why = "an instruction that cannot be decoded";
-  if (!decode_full(rip, in, ops)) return false;
+  if (!decode_full(rip, reinterpret_cast<const std::uint8_t *>(rip), d.in, d.ops)) return false;
   why = "only mov, movzx, movsx, movsxd, movbe, add, sub, and, or, xor, cmp and test are emulated";
   const ZydisMnemonic m = in.mnemonic;
   AluOp alu = AluOp::Add;
@@ -133,19 +141,18 @@ bool at(std::uintptr_t rip, Op &op, const char *&why) {
   return true;
 }
 
-void describe(std::uintptr_t rip, char *text, std::size_t size) {
-  ZydisDecodedInstruction in;
-  ZydisDecodedOperand ops[ZYDIS_MAX_OPERAND_COUNT];
+void describe(std::uintptr_t rip, const std::uint8_t *code, char *text, std::size_t size) {
+  static Decoded d;  // one caller: the program stops
   if (size == 0) return;
   text[0] = '?';
   text[size > 1] = '\0';
-  if (decode_full(rip, in, ops))
-    ZydisFormatterFormatInstruction(&formatter, &in, ops, in.operand_count_visible, text, size, rip,
-                                    nullptr);
+  if (decode_full(rip, code, d.in, d.ops))
+    ZydisFormatterFormatInstruction(&formatter, &d.in, d.ops, d.in.operand_count_visible, text,
+                                    size, rip, nullptr);
 }
 
 Shape shape(std::uintptr_t rip, std::size_t available) {
-  ZydisDecodedInstruction in;
+  static ZydisDecodedInstruction in;  // off the stack; one caller (the patch lock)
   Shape s = {};
   if (!ZYAN_SUCCESS(ZydisDecoderDecodeInstruction(
           &decoder, nullptr, reinterpret_cast<const void *>(rip), available, &in)))

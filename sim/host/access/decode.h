@@ -41,13 +41,14 @@ namespace decode {
 
 void init();
 // Fills op from the instruction at rip; false (and why) when it is not one
-// of the loads, stores and arithmetic forms emulated.
+// of the loads, stores and arithmetic forms emulated. One caller at a time.
 bool at(std::uintptr_t rip, Op &op, const char *&why);
-// The instruction at rip in Intel syntax, for messages ("?" if none).
-void describe(std::uintptr_t rip, char *text, std::size_t size);
+// The instruction at rip, whose bytes are at code (there, or a copy of 15
+// bytes), in Intel syntax, for messages ("?" if none). One caller at a time.
+void describe(std::uintptr_t rip, const std::uint8_t *code, char *text, std::size_t size);
 // The length of the instruction at rip, 0 if it cannot be decoded; what it
 // does, for finding padding: a nop or int3, an unconditional jump or return,
-// and the target of a direct branch (0 if none).
+// and the target of a direct branch (0 if none). One caller at a time.
 struct Shape {
   std::uint8_t length;
   bool filler;

@@ -1,11 +1,9 @@
 #include "host/access/decode_cache.h"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <cstring>
 #include <mutex>
 
+#include "host/access/held_across_fork.h"
 #include "host/signals/signals_blocked.h"
 
 namespace zelt::sim::decode_cache {
@@ -22,20 +20,9 @@ constexpr std::size_t kSlots = 4096;
 Entry cache[kSlots];
 
 // Taken in the SIGSEGV handler (every signal blocked) and by clear(), which
-// blocks them. Held across a fork, so that the child does not start with it
-// taken; the forking thread's signals are blocked meanwhile, its mask kept
-// apart from that of any other thread forking at the same time.
+// blocks them; held across a fork.
 std::mutex cache_mutex;
-thread_local sigset_t fork_saved;
-void before_fork() {
-  block_all_signals(fork_saved);
-  cache_mutex.lock();
-}
-void after_fork() {
-  cache_mutex.unlock();
-  pthread_sigmask(SIG_SETMASK, &fork_saved, nullptr);
-}
-[[maybe_unused]] const int fork_handlers = pthread_atfork(before_fork, after_fork, after_fork);
+[[maybe_unused]] const int fork_handlers = hold_across_fork<cache_mutex>();
 
 bool same_code(const Entry &e, std::uintptr_t rip) {
   return e.rip == rip &&

@@ -3,9 +3,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/access/patch.h"
 #include "host/hosted_system.h"
 #include "host/lock.h"
 #include "host/trace.h"
@@ -80,9 +82,17 @@ std::uint32_t compute(AluOp op, unsigned width, std::uint32_t a, std::uint32_t b
 }  // namespace
 
 void stop(std::uintptr_t rip, const char *what, const windows::Window &w, std::uintptr_t addr) {
-  char text[256];
-  decode::describe(rip, text, sizeof text);
-  char msg[640];
+  // The first thread to stop says why; the abort ends any other meanwhile.
+  // Its buffers are off the stack, which may be a handler's small one.
+  static std::atomic_flag stopping;
+  if (stopping.test_and_set())
+    for (;;) pause();
+  static std::uint8_t own[15];
+  static char text[256], msg[640];
+  Op op;  // a patched site's own instruction, not the jump now there
+  const bool known = patch::saved(rip, op, own);
+  decode::describe(rip, known ? own : reinterpret_cast<const std::uint8_t *>(rip), text,
+                   sizeof text);
   const int n = std::snprintf(msg, sizeof msg,
                               "zelt-sim: %s: `%s` at 0x%lx, board %s, offset 0x%04lx\n", what, text,
                               static_cast<unsigned long>(rip), tracing::board_name(w.board).c_str(),

@@ -38,10 +38,12 @@ Slot find(std::uintptr_t site, std::uintptr_t end) {
   const std::uintptr_t from = decode_from(lowest, site);
   // Past the reach only far enough to see where a run ends.
   const std::uintptr_t stop = highest + 64 < end ? highest + 64 : end;
-  std::uintptr_t targets[kMaxTargets];
+  // Off the stack, which may be a signal handler's small alternate stack;
+  // the one caller holds the patch lock.
+  static std::uintptr_t targets[kMaxTargets];
   int n_targets = 0;
   constexpr int kMaxRuns = 16;
-  Run runs[kMaxRuns];
+  static Run runs[kMaxRuns];
   int n_runs = 0;
   bool after_exit = false, in_run = false, saw_site = false;
   std::uintptr_t run_start = 0;

@@ -22,7 +22,7 @@ constexpr std::uintptr_t kMaxRun = 256;  // from a slot to the end of its run
 
 // A slot of kSlot padding bytes at `at` that a jmp rel8 at the site can
 // reach, and the end of its run; at is 0 if there is none. Decodes no
-// further than `end`.
+// further than `end`. One caller at a time (the patch lock).
 struct Slot {
   std::uintptr_t at, run_end;
 };

@@ -10,6 +10,7 @@
 
 #include "host/access/code_write.h"
 #include "host/access/decode_cache.h"
+#include "host/access/held_across_fork.h"
 #include "host/access/objects.h"
 #include "host/access/padding.h"
 #include "host/access/stubs.h"
@@ -39,8 +40,10 @@ Site sites[kSites];
 // Changes to the sites and to the code. The trap handler only tries it: a
 // site whose patch must wait keeps trapping until its next access, and no
 // thread inside the loader (a constructor that touches a board) can wait
-// for a thread that waits for the loader.
+// for a thread that waits for the loader. Held across a fork: a child
+// finds it free and no code half rewritten.
 std::mutex mutex;
+[[maybe_unused]] const int fork_handlers = hold_across_fork<mutex>();
 std::atomic<bool> enabled{false};
 bool prepared = false;
 std::uintptr_t body = 0;
@@ -81,6 +84,21 @@ bool holds(const Site &s, const std::uint8_t *bytes) {
   return std::memcmp(reinterpret_cast<const void *>(s.target.rip), bytes, s.target.op.length) == 0;
 }
 
+// Whether the code at the site is still the site's: every byte its own or,
+// once the patch is planned, the patch's, the first byte also the int3 of a
+// rewrite under way. Read while the patcher may be writing it.
+bool still_there(const Site &s) {
+  const bool planned = s.stub.load(std::memory_order_acquire) != 0;
+  const auto *code = reinterpret_cast<const volatile std::uint8_t *>(s.target.rip);
+  for (std::size_t i = 0; i < s.target.op.length; ++i) {
+    const std::uint8_t b = code[i];
+    if (b != s.original[i] &&
+        !(planned && (b == s.patched[i] || (i == 0 && b == code_write::kInt3))))
+      return false;
+  }
+  return true;
+}
+
 // Decides the site's patch: its stub, its hop, its new bytes. False when
 // there is no safe one.
 bool plan(Site &s) {
@@ -95,7 +113,9 @@ bool plan(Site &s) {
   const std::uintptr_t entry = stub + stubs::kEntry;
   std::memset(s.patched, code_write::kInt3, len);
   if (hop.at) {
-    std::uint8_t run[padding::kMaxRun];  // the jump to the stub, the rest of the run int3
+    // The jump to the stub, the rest of the run int3; off the stack (under
+    // the mutex), which may be a signal handler's small alternate stack.
+    static std::uint8_t run[padding::kMaxRun];
     const std::size_t n = hop.run_end - hop.at;
     std::memset(run, code_write::kInt3, n);
     code_write::encode_jump(run, hop.at, entry, false);
@@ -147,6 +167,17 @@ bool prepare() {
 void install() {
   const char *v = std::getenv("ZELT_SIM_PATCH");
   if (!(v && std::strcmp(v, "0") == 0)) set_enabled(true);
+}
+
+bool saved(std::uintptr_t rip, Op &op, std::uint8_t *bytes) {
+  const Site *s = lookup(rip);
+  if (!s || !still_there(*s)) return false;
+  op = s->target.op;
+  if (bytes) std::memcpy(bytes, s->original, s->target.op.length);
+  // The slot was not given to another site meanwhile (only a forgotten
+  // site's slot is).
+  std::atomic_thread_fence(std::memory_order_acquire);
+  return s->key.load(std::memory_order_relaxed) == rip;
 }
 
 void site(std::uintptr_t rip, const Op &op) {

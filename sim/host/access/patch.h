@@ -18,6 +18,12 @@ namespace zelt::sim::patch {
 
 // At the trap handler's install: reads ZELT_SIM_PATCH and prepares.
 void install();
+// The instruction a known site (trapping, being patched or patched) was
+// made from, and its bytes (op.length of them), while the code at rip is still the site's: its
+// own bytes, its patch or a rewrite between the two. A thread that faulted
+// on the instruction while another patched it is served from this, never
+// from what the patcher wrote. Lock-free.
+bool saved(std::uintptr_t rip, Op &op, std::uint8_t *bytes = nullptr);
 // The trap handler emulated op at rip: patch its site if it can.
 void site(std::uintptr_t rip, const Op &op);
 // After dlclose: the sites of objects no longer loaded are forgotten.

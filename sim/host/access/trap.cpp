@@ -17,6 +17,14 @@ namespace {
 
 std::atomic<bool> installed{false};
 
+// The instruction that faulted at rip. Another thread may have patched its
+// site since (or be rewriting it): a known site's saved instruction, then,
+// never what the patcher wrote. A site is known before its code changes, so
+// code that does not decode as an access is looked up once more.
+bool instruction_at(std::uintptr_t rip, Op &op, const char *&why) {
+  return patch::saved(rip, op) || decode_cache::at(rip, op, why) || patch::saved(rip, op);
+}
+
 void on_fault(int sig, siginfo_t *si, void *ctx) {
   const auto addr = reinterpret_cast<std::uintptr_t>(si->si_addr);
   windows::Window w;
@@ -28,7 +36,7 @@ void on_fault(int sig, siginfo_t *si, void *ctx) {
   const auto rip = static_cast<std::uintptr_t>(g[REG_RIP]);
   Op op;
   const char *why;
-  if (!decode_cache::at(rip, op, why)) stop(rip, why, w, addr);
+  if (!instruction_at(rip, op, why)) stop(rip, why, w, addr);
   emulate(op, g, addr, w);
   patch::site(rip, op);
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -11,13 +12,15 @@
 
 namespace zelt::sim::shared {
 
-bool valid_name(const std::string &name) {
-  if (name.empty() || name.size() > NAME_MAX_LEN || name[0] == '.' || name == PRIVATE_SYSTEM)
-    return false;
+std::string name_problem(const std::string &name) {
+  if (name == PRIVATE_SYSTEM)
+    return "'private' names the boards of one process, not a shared system";
+  bool ok = !name.empty() && name.size() <= NAME_MAX_LEN && name[0] != '.';
   for (const char c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-')
-      return false;
-  return true;
+    ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-');
+  if (ok) return "";
+  return "'" + name.substr(0, NAME_MAX_LEN + 1) +
+         "' is no system name (1 to 64 letters, digits, '.', '_' or '-', not starting with '.')";
 }
 
 std::string folder(std::string &why) {
@@ -33,6 +36,7 @@ std::string folder(std::string &why) {
   if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
       (st.st_mode & 077) != 0) {
     why = dir + " is not a folder of this user's alone (mode 0700): remove it or fix its mode";
+    errno = EACCES;
     return "";
   }
   return dir;

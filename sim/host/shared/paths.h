@@ -10,12 +10,14 @@ namespace zelt::sim::shared {
 
 constexpr std::size_t NAME_MAX_LEN = 64;
 
-// A system's name: 1 to 64 letters, digits, '.', '_' or '-', not starting
-// with '.', and not "private" (which names the boards of one process).
-bool valid_name(const std::string &name);
+// What is wrong with a system's name, "" for none. A name is 1 to 64
+// letters, digits, '.', '_' or '-', not starting with '.', and not
+// "private" (which names the boards of one process). Every command, the
+// server and the simulator check names with this.
+std::string name_problem(const std::string &name);
 
 // The user's folder ($XDG_RUNTIME_DIR/zelt-sim, or /tmp/zelt-sim-UID), made
-// if needed; "" with why when it cannot be used.
+// if needed; "" with why (and errno) when it cannot be used.
 std::string folder(std::string &why);
 
 std::string socket_path(const std::string &folder, const std::string &name);

@@ -29,6 +29,8 @@ class Recorder : public Observer {
   bool on() const { return s_.on != 0; }
   State &state() const { return s_; }
 
+  bool follows_all() const override { return on(); }
+
   void sent(std::uint8_t code) override {
     if (on()) strobe(STROBE_EVG_EVENT, signal(0, evg_signal::EVENT), code);
   }

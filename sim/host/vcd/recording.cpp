@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "boards/evg/evg_model.h"
 #include "host/hosted_system.h"
 #include "host/lock.h"
 #include "host/systems.h"
@@ -50,6 +51,7 @@ bool start(HostedSystem &sys, const std::string &path, std::string &why) {
   sys.vcd.sample(true);
   if (!file::create(s, sys.receivers(), why)) return false;
   s.on = 1;
+  sys.evg().ac.wake();  // a mains that drives nothing else is followed now
   return true;
 }
 
