@@ -10,7 +10,7 @@
 #include "boards/evr/evr_model.h"
 #include "host/driver.h"
 #include "host/hosted_system.h"
-#include "host/lock.h"
+#include "host/session.h"
 #include "host/shared/client.h"
 #include "host/shared/paths.h"
 #include "host/shared/server.h"
@@ -63,7 +63,7 @@ void reset(int receivers) {
     throw std::invalid_argument("zelt::sim: receivers must be 0.." + std::to_string(MAX_RECEIVERS));
   wallclock::stop();
   replace_system(manual_system(receivers));
-  ModelLock lock;
+  ModelSession session;
   tracing::open_file_from_env();
   tracing::clear();
   tracing::set_memory(true);
@@ -80,23 +80,23 @@ std::string evg_path() { return std::string(driver::NODE_DIR) + "evg0"; }
 std::string evr_path(int n) { return std::string(driver::NODE_DIR) + "evr" + std::to_string(n); }
 
 std::uint64_t now() {
-  ModelLock lock;
+  ModelSession session;
   return sys().now();
 }
 
 void advance(std::uint64_t ticks) {
-  ModelLock lock;
+  ModelSession session;
   HostedSystem &s = sys();
   s.clock.run_until(s.now() + ticks);
 }
 
 namespace trace {
 void clear() {
-  ModelLock lock;
+  ModelSession session;
   tracing::clear();
 }
 std::vector<Access> list() {
-  ModelLock lock;
+  ModelSession session;
   return tracing::list();
 }
 std::vector<Access> at(std::uint32_t offset, const std::string &board) {
@@ -106,32 +106,32 @@ std::vector<Access> at(std::uint32_t offset, const std::string &board) {
   return out;
 }
 std::size_t count() {
-  ModelLock lock;
+  ModelSession session;
   return tracing::count();
 }
 void enable(bool on) {
-  ModelLock lock;
+  ModelSession session;
   tracing::set_memory(on);
 }
 std::string line(const Access &a) { return tracing::line(a); }
 }  // namespace trace
 
 std::uint32_t peek32(const std::string &name, std::uint32_t offset) {
-  ModelLock lock;
+  ModelSession session;
   Board &b = board(name);
   check(b, offset, 4);
   return b.regs.peek(offset, 32);
 }
 
 std::uint16_t peek16(const std::string &name, std::uint32_t offset) {
-  ModelLock lock;
+  ModelSession session;
   Board &b = board(name);
   check(b, offset, 2);
   return static_cast<std::uint16_t>(b.regs.peek(offset, 16));
 }
 
 void poke32(const std::string &name, std::uint32_t offset, std::uint32_t value) {
-  ModelLock lock;
+  ModelSession session;
   Board &b = board(name);
   check(b, offset, 4);
   b.regs.set32(offset, value);
@@ -140,7 +140,7 @@ void poke32(const std::string &name, std::uint32_t offset, std::uint32_t value) 
 }
 
 void poke16(const std::string &name, std::uint32_t offset, std::uint16_t value) {
-  ModelLock lock;
+  ModelSession session;
   Board &b = board(name);
   check(b, offset, 2);
   b.regs.set16(offset, value);
@@ -148,47 +148,47 @@ void poke16(const std::string &name, std::uint32_t offset, std::uint16_t value) 
 }
 
 void inject_event(std::uint8_t code) {
-  ModelLock lock;
+  ModelSession session;
   sys().distribute(code);
 }
 
 void set_irq_flag(const std::string &name, std::uint32_t bits) {
-  ModelLock lock;
+  ModelSession session;
   board(name).raise_flags(bits);
 }
 
 int output_level(int n, char group, int output) {
-  ModelLock lock;
+  ModelSession session;
   return receiver(n).pulses.output_level(group, output);
 }
 
 void set_rx_error(int n, bool on) {
-  ModelLock lock;
+  ModelSession session;
   receiver(n).dbuf_rx.set_error(on);
 }
 
 std::vector<std::uint8_t> tx_buffer(int n) {
-  ModelLock lock;
+  ModelSession session;
   return receiver(n).dbuf_tx.last();
 }
 
 int tx_count(int n) {
-  ModelLock lock;
+  ModelSession session;
   return static_cast<int>(receiver(n).dbuf_tx.sent());
 }
 
 std::uint64_t fifo_dropped(int n) {
-  ModelLock lock;
+  ModelSession session;
   return receiver(n).fifo.dropped();
 }
 
 std::uint64_t evan_dropped() {
-  ModelLock lock;
+  ModelSession session;
   return sys().evg().evan.dropped();
 }
 
 int irq_acks(int fd) {
-  ModelLock lock;
+  ModelSession session;
   return driver::acks(fd);
 }
 
@@ -202,31 +202,31 @@ void check_input(char group, int n) {
 
 void set_input(const std::string &name, char group, int n, int level) {
   check_input(group, n);
-  ModelLock lock;
+  ModelSession session;
   board(name).set_input(group, n, level != 0);
 }
 
 void pulse_input(const std::string &name, char group, int n) {
   check_input(group, n);
-  ModelLock lock;
+  ModelSession session;
   Board &b = board(name);
   b.set_input(group, n, true);
   b.set_input(group, n, false);
 }
 
 void set_ac_frequency(double hz) {
-  ModelLock lock;
+  ModelSession session;
   sys().evg().ac.set_frequency(hz);
 }
 
 int dbus_level(int bit) {
-  ModelLock lock;
+  ModelSession session;
   if (bit < 0 || bit >= EvgDbus::BITS) return -1;
   return sys().evg().dbus.level(bit);
 }
 
 DelayModule delay_module(int n, int module) {
-  ModelLock lock;
+  ModelSession session;
   if (module < 0 || module >= EvrUdm::MODULES)
     throw std::invalid_argument("zelt::sim: no delay module " + std::to_string(module));
   const EvrUdm::Module &m = receiver(n).udm.module(module);
@@ -235,12 +235,12 @@ DelayModule delay_module(int n, int module) {
 
 namespace vcd {
 void start(const std::string &path) {
-  ModelLock lock;
+  ModelSession session;
   std::string why;
   if (!sim::vcd::start(sys(), path, why)) throw std::runtime_error("zelt::sim: " + why);
 }
 void stop() {
-  ModelLock lock;
+  ModelSession session;
   sim::vcd::stop(sys());
 }
 }  // namespace vcd

@@ -15,8 +15,8 @@
 #include "boards/layout.h"
 #include "host/access/trap.h"
 #include "host/hosted_system.h"
-#include "host/lock.h"
 #include "host/real.h"
+#include "host/session.h"
 #include "host/systems.h"
 #include "host/trace.h"
 #include "host/vcd/recording.h"
@@ -95,7 +95,7 @@ DescriptorEntry *free_entry(HostedSystem &sys) {
 int open_node(int board, int flags) {
   HostedSystem *chosen = system_for_open();
   if (!chosen) return -1;  // the system named does not run (errno set, said why)
-  ModelLock lock;
+  ModelSession session;
   HostedSystem &sys = *chosen;
   if (sys.removed()) {
     errno = ENODEV;  // the system was stopped: its boards are gone
@@ -141,7 +141,7 @@ mode_t mode_arg(int flags, va_list ap) {
 void *map(void *addr, std::size_t len, int prot, int flags, int fd, off_t off) {
   if (maybe_board(fd)) {
     trap::install();  // before the lock: it takes the patch lock
-    ModelLock lock;
+    ModelSession session;
     if (DescriptorEntry *d = find_board_fd(fd)) {
       Board *b = current_system()->board(d->board);
       const int type = flags & MAP_TYPE;
@@ -158,7 +158,7 @@ void *map(void *addr, std::size_t len, int prot, int flags, int fd, off_t off) {
 
 int control(int fd, int cmd, void *arg) {
   if (maybe_board(fd)) {
-    ModelLock lock;
+    ModelSession session;
     if (DescriptorEntry *d = find_board_fd(fd)) {
       HostedSystem &sys = *current_system();
       const auto value = static_cast<int>(reinterpret_cast<std::intptr_t>(arg));
@@ -201,7 +201,7 @@ void deliver_interrupts(HostedSystem &sys) {
     const Board *b = sys.board(d.board);
     if (b && b->interrupt_request()) {
       d.armed = 0;
-      queue_sigio(d.owner);
+      session::queue_sigio(d.owner);
     }
   }
 }
@@ -238,7 +238,7 @@ std::string describe(HostedSystem &sys) {
 }
 
 void with_model_lock(void (*f)(void *), void *arg) {
-  ModelLock lock;
+  ModelSession session;
   f(arg);
 }
 
@@ -308,7 +308,7 @@ ZELT_SIM_EXPORT void *mmap64(void *addr, size_t len, int prot, int flags, int fd
 ZELT_SIM_EXPORT int munmap(void *addr, size_t len) noexcept {
   if (windows::Window w; windows::find(reinterpret_cast<std::uintptr_t>(addr), w) &&
                          w.base == reinterpret_cast<std::uintptr_t>(addr)) {
-    ModelLock lock;
+    ModelSession session;
     const int r = windows::destroy(addr, len);
     if (r != 0) return r > 0 ? 0 : -1;
   }
@@ -317,7 +317,7 @@ ZELT_SIM_EXPORT int munmap(void *addr, size_t len) noexcept {
 
 ZELT_SIM_EXPORT int close(int fd) {
   if (driver::maybe_board(fd)) {
-    ModelLock lock;
+    ModelSession session;
     if (DescriptorEntry *d = driver::find_board_fd(fd)) {
       *d = {};
       driver::mark(fd, false);
@@ -335,7 +335,7 @@ ZELT_SIM_EXPORT int ioctl(int fd, unsigned long request, ...) noexcept {
   void *arg = va_arg(ap, void *);
   va_end(ap);
   if (driver::maybe_board(fd)) {
-    ModelLock lock;
+    ModelSession session;
     if (DescriptorEntry *d = driver::find_board_fd(fd)) {
       if (request == EVR_IRQ_HANDLED && d->board > 0) {
         d->armed = 1;  // a request still pending raises again

@@ -19,7 +19,7 @@ constexpr const char *NODE_DIR = "/dev/zelt-sim/";
 
 // These run with the model lock held.
 
-// Sends SIGIO (through queue_sigio) for every receiver descriptor that is in
+// Sends SIGIO (through session::queue_sigio) for every receiver descriptor that is in
 // asynchronous mode, has an owner and is armed while its board requests an
 // interrupt; sending disarms the descriptor until EVR_IRQ_HANDLED.
 void deliver_interrupts(HostedSystem &sys);

@@ -2,10 +2,9 @@
 
 #include <cerrno>
 
-#include "host/driver.h"
 #include "host/hosted_system.h"
+#include "host/signals/signals.h"
 #include "host/signals/signals_blocked.h"
-#include "host/systems.h"
 
 namespace zelt::sim {
 
@@ -13,10 +12,6 @@ namespace {
 
 // The lock of private systems (and of a process that has none yet).
 pthread_mutex_t private_mutex = PTHREAD_MUTEX_INITIALIZER;
-
-constexpr int kQueued = 64;
-pid_t queued[kQueued];
-int n_queued = 0;
 
 pthread_mutex_t *mutex_of(HostedSystem *s) {
   return s && s->shared() ? &s->header().lock : &private_mutex;
@@ -53,36 +48,15 @@ void in_child() {
 
 }  // namespace
 
-void queue_sigio(pid_t owner) {
-  for (int i = 0; i < n_queued; ++i)
-    if (queued[i] == owner) return;  // one signal per owner is enough
-  if (n_queued < kQueued) queued[n_queued++] = owner;
-}
-
-ModelLock::ModelLock() {
+ModelLock::ModelLock(HostedSystem *sys) : mutex_(mutex_of(sys)), owner_died_(false) {
   signals::enter();
-  system_ = current_system();
-  mutex_ = mutex_of(system_);
   if (pthread_mutex_lock(mutex_) == EOWNERDEAD) {
-    // A process died holding the lock, perhaps in the middle of a change.
     pthread_mutex_consistent(mutex_);
-    system_->repair();
-    driver::release_dead(*system_);
+    owner_died_ = true;
   }
-  if (system_ && system_->wall_clock()) system_->catch_up();
 }
 
-// Signals go out while the lock is held: a thread that closes a board
-// after this cannot miss one that was already decided for it, and the
-// sending thread's own handlers wait until it has left the model.
 ModelLock::~ModelLock() {
-  if (system_) {
-    system_->clock.run_until(system_->now());  // what is due now happens before the access returns
-    driver::deliver_interrupts(*system_);
-  }
-  for (int i = 0; i < n_queued; ++i)
-    queued[i] > 0 ? kill(queued[i], SIGIO) : killpg(-queued[i], SIGIO);
-  n_queued = 0;
   pthread_mutex_unlock(mutex_);
   signals::leave();
 }

@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "host/hosted_system.h"
-#include "host/lock.h"
 #include "host/real.h"
+#include "host/session.h"
 #include "host/systems.h"
 #include "host/write_all.h"
 
@@ -78,7 +78,7 @@ std::size_t format(char *out, int board, std::uint32_t offset, unsigned width, c
 // Lines still buffered when the program exits.
 struct FlushAtExit {
   ~FlushAtExit() {
-    ModelLock lock;
+    ModelSession session;
     flush();
   }
 } flush_at_exit;

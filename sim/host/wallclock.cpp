@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "host/hosted_system.h"
-#include "host/lock.h"
+#include "host/session.h"
 #include "host/systems.h"
 #include "host/trace.h"
 #include "host/vcd/recording.h"
@@ -28,7 +28,7 @@ void run() {
   while (running.load()) {
     const timespec period = {0, PERIOD_US * 1000L};
     nanosleep(&period, nullptr);
-    ModelLock lock;  // catches board time up with the wall clock
+    ModelSession session;  // catches board time up with the wall clock
     if (++ticks % 100 == 0) {
       tracing::flush();
       if (HostedSystem *sys = current_system()) vcd::flush(*sys);

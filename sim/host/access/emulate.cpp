@@ -9,7 +9,7 @@
 
 #include "host/access/patch.h"
 #include "host/hosted_system.h"
-#include "host/lock.h"
+#include "host/session.h"
 #include "host/trace.h"
 
 namespace zelt::sim {
@@ -106,7 +106,7 @@ void stop(std::uintptr_t rip, const char *what, const windows::Window &w, std::u
 void emulate(const Op &op, greg_t *g, std::uintptr_t addr, const windows::Window &w) {
   const auto rip = static_cast<std::uintptr_t>(g[REG_RIP]);
   const std::uintptr_t off = addr - w.base;
-  ModelLock lock;
+  ModelSession session;
   const unsigned bytes = op.width / 8;
   if (off + bytes > w.len) stop(rip, "access outside the board's window", w, addr);
   if (off % bytes != 0) stop(rip, "unaligned access", w, addr);

@@ -22,9 +22,9 @@
 #include "boards/evr/evr_model.h"
 #include "host/driver.h"
 #include "host/hosted_system.h"
-#include "host/lock.h"
 #include "host/real.h"
 #include "host/region.h"
+#include "host/session.h"
 #include "host/shared/paths.h"
 #include "host/shared/protocol.h"
 #include "host/systems.h"
@@ -172,7 +172,7 @@ bool Server::open(std::string &why) {
 // system and its socket and lock file are gone.
 void Server::shut_down() {
   if (sys_ && !sys_->removed()) {
-    ModelLock lock;
+    ModelSession session;
     vcd::stop(*sys_);
     sys_->header().stopped = 1;
     sys_->header().wall_start_ns = 0;
@@ -196,7 +196,7 @@ Server::~Server() {
 }
 
 void Server::housekeeping() {
-  ModelLock lock;
+  ModelSession session;
   tracing::drain(sys_->header().trace);
   vcd::flush(*sys_);
   driver::release_dead(*sys_);
@@ -207,7 +207,7 @@ std::string plural(std::uint64_t n, const char *what) {
 }
 
 std::string Server::status() {
-  ModelLock lock;
+  ModelSession session;
   driver::release_dead(*sys_);  // what it shows is what is there
   RegionHeader &h = sys_->header();
   char line[256];
@@ -350,7 +350,7 @@ void Server::take_advance(Connection &c, const std::string &number) {
   const bool digits = !number.empty() && number.find_first_not_of("0123456789") == number.npos;
   std::uint64_t now;
   {
-    ModelLock lock;
+    ModelSession session;
     now = sys_->now();
   }
   if (!digits || errno == ERANGE) {
@@ -378,7 +378,7 @@ Connection *Server::next_advance() {
 // A step of an advance, a few milliseconds at most: then the others get
 // their turn (status, attach, accesses).
 void Server::step_advance(Connection &c) {
-  ModelLock lock;
+  ModelSession session;
   Clock &clock = sys_->clock;
   if (!c.running) {
     c.running = true;
@@ -398,7 +398,7 @@ void Server::end_advances(const std::string &why) {
   if (!sys_) return;
   std::uint64_t now;
   {
-    ModelLock lock;
+    ModelSession session;
     now = sys_->now();
   }
   for (Connection &c : conns_) {
@@ -432,7 +432,14 @@ void Server::run() {
     }
     if (poll(fds.data(), fds.size(), static_cast<int>(timeout)) < 0 && errno != EINTR) break;
     if (fds[0].revents) break;
-    if (sys_->wall_clock()) ModelLock lock;  // catches up with the wall clock
+    if (sys_->wall_clock()) {  // the wall clock's step, while every client waits
+      ModelLock lock(sys_);
+      if (lock.owner_died()) session::repair(*sys_);
+      session::catch_up(*sys_);
+      session::run_due(*sys_);
+      session::deliver_interrupts(*sys_);
+      session::send_sigio();
+    }
     if (fds[1].revents & POLLIN) accept_all();
     const std::uint64_t after_ms = ms_now();
     for (std::size_t i = 0; i < conns_.size() && i + 2 < fds.size() && !stopping_; ++i) {
@@ -455,7 +462,7 @@ void Server::run() {
         const ssize_t n = recv_closing_fds(c.sock, buf, sizeof buf, &passed);
         if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) continue;
         if (c.phase == Connection::ADVANCING) {
-          ModelLock lock;
+          ModelSession session;
           const std::uint64_t done = c.running ? sys_->now() - c.from : 0;
           reply(c, "stopped " + std::to_string(sys_->now()) + " " + std::to_string(done) + "\n");
         } else {

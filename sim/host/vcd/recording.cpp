@@ -6,7 +6,7 @@
 
 #include "boards/evg/evg_model.h"
 #include "host/hosted_system.h"
-#include "host/lock.h"
+#include "host/session.h"
 #include "host/systems.h"
 #include "host/vcd/file.h"
 #include "host/wallclock.h"
@@ -24,7 +24,7 @@ std::uint64_t unique_id() {
 // A private system's waveform is complete when the program exits.
 struct FinishAtExit {
   ~FinishAtExit() {
-    ModelLock lock;
+    ModelSession session;
     if (HostedSystem *sys = current_system(); sys && !sys->shared()) stop(*sys);
   }
 } finish_at_exit;

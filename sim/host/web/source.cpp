@@ -10,7 +10,7 @@
 #include "boards/layout.h"
 #include "host/driver.h"
 #include "host/hosted_system.h"
-#include "host/lock.h"
+#include "host/session.h"
 #include "host/shared/client.h"
 #include "host/trace.h"
 #include "host/wallclock.h"
@@ -219,12 +219,12 @@ std::uint32_t pulse_levels(const Evr &evr) {
 }  // namespace
 
 SystemSource::SystemSource(HostedSystem &sys, const std::string &name) : sys_(sys), name_(name) {
-  ModelLock lock;
+  ModelSession session;
   sys_.header().web.counting = 1;
 }
 
 SystemSource::~SystemSource() {
-  ModelLock lock;
+  ModelSession session;
   sys_.header().web.counting = 0;
   sys_.header().web.watching = 0;
 }
@@ -261,7 +261,7 @@ std::string SystemSource::status() {
   Counts now;
   json out;
   {
-    ModelLock lock;
+    ModelSession session;
     driver::release_dead(sys_);
     boards.push_back(evg_summary(sys_.evg()));
     for (int n = 0; n < sys_.receivers(); ++n) boards.push_back(evr_summary(sys_.evr(n)));
@@ -301,7 +301,7 @@ std::string SystemSource::status() {
 }
 
 std::string SystemSource::board(const std::string &name) {
-  ModelLock lock;
+  ModelSession session;
   Board *b = sys_.board(name);
   if (!b) return "";
   json page = b->id() == 0 ? evg_page(sys_.evg()) : evr_page(sys_.evr(b->id() - 1));
@@ -316,7 +316,7 @@ std::string SystemSource::edges(std::uint64_t &cursor) {
   std::vector<std::pair<std::uint32_t, bool>> lines;
   std::uint64_t lost = 0, tick;
   {
-    ModelLock lock;
+    ModelSession session;
     const State &w = sys_.header().web;
     if (cursor == FROM_NOW) cursor = w.edges;
     if (w.edges - cursor > EDGES) {
@@ -338,7 +338,7 @@ std::string SystemSource::edges(std::uint64_t &cursor) {
 }
 
 void SystemSource::watch(bool on) {
-  ModelLock lock;
+  ModelSession session;
   State &w = sys_.header().web;
   if (on && w.watching++ == 0) {
     // The edges kept start from the levels as they are.
