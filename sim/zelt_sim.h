@@ -169,6 +169,11 @@ struct Options {
   bool manual_time = false;  // board time moves only with advance()
   std::string trace;         // a file for every process's accesses, each line with its pid
   std::string vcd;           // a waveform file of every signal (vcd::start)
+  // A link to other hosts (docs/network.md): serve the generator's link at
+  // ADDR:PORT; take the receivers' link from the system served at HOST:PORT,
+  // each event arriving link_delay ticks after the generator sent it.
+  std::string link_serve{}, link_from{};
+  std::uint64_t link_delay = TICKS_PER_SECOND / 1000;
 };
 
 // Starts system `name` in the background; returns once it accepts clients.

@@ -15,6 +15,7 @@
 
 #include "host/clock.h"
 #include "host/descriptors.h"
+#include "host/link/state.h"
 #include "host/system_trace.h"
 #include "host/vcd/state.h"
 
@@ -22,7 +23,7 @@ namespace zelt::sim {
 
 // Changes whenever the memory's layout does: processes of another build
 // refuse to attach rather than misread it.
-constexpr std::uint32_t REGION_LAYOUT = 3;
+constexpr std::uint32_t REGION_LAYOUT = 4;
 // What such a process says.
 constexpr const char *ANOTHER_BUILD =
     "the system runs another build of the simulator; stop it and start it again";
@@ -44,6 +45,7 @@ struct RegionHeader {
   DescriptorTable descriptors;
   SystemTrace trace;
   vcd::State vcd;
+  link::State link;
   char name[SYSTEM_NAME_MAX + 1];
 };
 

@@ -53,11 +53,13 @@ struct Command {
 const std::map<std::string, Command> kCommands = {
     {"start",
      {"Start a system in the background and return once programs can attach to it.",
-      "zelt-sim start [--name NAME] [--receivers N] [--manual-time] [--trace FILE] [--vcd FILE]",
+      "zelt-sim start [--name NAME] [--receivers N] [--manual-time] [--trace FILE] [--vcd FILE]\n"
+      "                 [--link-serve ADDR:PORT] [--link-from HOST:PORT [--link-delay TICKS]]",
       true, nullptr}},
     {"run",
      {"Run a system in the foreground until it is stopped or Ctrl-C.",
-      "zelt-sim run [--name NAME] [--receivers N] [--manual-time] [--trace FILE] [--vcd FILE]",
+      "zelt-sim run [--name NAME] [--receivers N] [--manual-time] [--trace FILE] [--vcd FILE]\n"
+      "               [--link-serve ADDR:PORT] [--link-from HOST:PORT [--link-delay TICKS]]",
       true, nullptr}},
     {"status",
      {"Show the system's boards, the programs attached and their board descriptors, "
@@ -80,7 +82,14 @@ const char *const kOptionHelp =
     "  --trace FILE     every program's register accesses in FILE, each line with\n"
     "                   its pid (start, run)\n"
     "  --vcd FILE       a waveform of every output, event and bus bit in FILE, a\n"
-    "                   Value Change Dump in event-clock ticks (start, run)\n";
+    "                   Value Change Dump in event-clock ticks (start, run)\n"
+    "  --link-serve ADDR:PORT  serve the generator's link to other systems over TCP\n"
+    "                   at that address alone (port 0: any free port, status shows it)\n"
+    "  --link-from HOST:PORT   the receivers take their link from the system served\n"
+    "                   there; its evg0 does not open here, board time follows its\n"
+    "                   generator's (either may start first)\n"
+    "  --link-delay TICKS  from the generator's send to arrival here, 1..7500000000\n"
+    "                   (default 125000, 1 ms); silent longer, the link is lost\n";
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -121,6 +130,7 @@ bool parse(int argc, char **argv, Line &line) {
   line.command = args[0];
   const Command &c = it->second;
   line.name = default_name();
+  bool delay_given = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string &a = args[i];
     const auto value = [&]() -> const std::string & {
@@ -141,12 +151,24 @@ bool parse(int argc, char **argv, Line &line) {
       line.options.trace = value();
     } else if (c.options && a == "--vcd") {
       line.options.vcd = value();
+    } else if (c.options && a == "--link-serve") {
+      line.options.link_serve = value();
+    } else if (c.options && a == "--link-from") {
+      line.options.link_from = value();
+    } else if (c.options && a == "--link-delay") {
+      line.options.link_delay =
+          static_cast<std::uint64_t>(number("--link-delay", value(), 1, 7500000000L));
+      delay_given = true;
     } else if (c.arg && line.arg.empty() && a.rfind("-", 0) != 0) {
       line.arg = a;
     } else {
       throw UsageError(line.command + ": unexpected argument '" + a.substr(0, 40) + "'");
     }
   }
+  if (delay_given && line.options.link_from.empty())
+    throw UsageError("--link-delay is the delay of a link taken with --link-from");
+  if (line.options.manual_time && !line.options.link_from.empty())
+    throw UsageError("a system with --link-from follows its generator's time: no --manual-time");
   if (c.arg && line.arg.empty()) throw UsageError(line.command + ": " + c.arg + " is required");
   if (line.name == "private")
     throw UsageError("'private' names boards of one process, not a shared system; give --name");
@@ -158,7 +180,9 @@ int run(const Line &l) {
     shared::start(l.name, l.options);
     std::printf("zelt-sim: system '%s' started: %d receiver%s, %s\n", l.name.c_str(),
                 l.options.receivers, l.options.receivers == 1 ? "" : "s",
-                l.options.manual_time ? "manual time" : "wall-clock time");
+                !l.options.link_from.empty() ? ("link from " + l.options.link_from).c_str()
+                : l.options.manual_time      ? "manual time"
+                                             : "wall-clock time");
   } else if (l.command == "run") {
     std::printf("zelt-sim: system '%s' runs; Ctrl-C stops it\n", l.name.c_str());
     std::fflush(stdout);

@@ -20,6 +20,7 @@
 #include "boards/evr/evr_model.h"
 #include "boards/system.h"
 #include "host/driver.h"
+#include "host/link/service.h"
 #include "host/lock.h"
 #include "host/real.h"
 #include "host/region.h"
@@ -122,15 +123,16 @@ bool Server::open(std::string &why) {
     t.on = 1;
   }
   if (!opts_.vcd.empty() && !vcd::start(*sys_, opts_.vcd, why)) return false;
-  if (!opts_.manual_time) sys_->start_wall_clock();
+  if (!opts_.manual_time && opts_.link_from.empty()) sys_->start_wall_clock();
   replace_system(sys_);
-  return true;
+  return link::start(*sys_, opts_, why);
 }
 
 // Before the server says it has stopped, the waveform is whole, the boards
 // are gone for every process still attached and no new one can reach the
 // system.
 void Server::shut_down() {
+  link::stop();
   if (sys_ && !sys_->removed()) {
     ModelLock lock;
     vcd::stop(*sys_);
@@ -189,7 +191,7 @@ std::string Server::status() {
     out += "  " + descriptors.substr(start, end - start + 1);
     start = end + 1;
   }
-  return out;
+  return out + link::status();
 }
 
 void Server::answer(int sock, pid_t pid, const std::string &request) {
@@ -206,12 +208,20 @@ void Server::answer(int sock, pid_t pid, const std::string &request) {
     const unsigned long long ticks = std::strtoull(request.c_str() + 8, &end, 10);
     if (*end != '\0' || request.size() == 8) {
       send_line(sock, "error: TICKS must be a number");
+    } else if (std::string why; link::follows(why)) {
+      send_line(sock, "error: " + why);
     } else if (sys_->wall_clock()) {
       send_line(sock, "error: the system runs with the wall clock; start it with --manual-time");
     } else {
-      ModelLock lock;
-      sys_->clock.run_until(sys_->now() + ticks);
-      send_line(sock, "ok " + std::to_string(sys_->now()));
+      link::settle();  // what remote receivers sent back has come in
+      std::uint64_t now;
+      {
+        ModelLock lock;
+        sys_->clock.run_until(sys_->now() + ticks);
+        now = sys_->now();
+      }
+      link::settle();  // every linked system stands at this time
+      send_line(sock, "ok " + std::to_string(now));
     }
   } else if (request == "stop") {
     shut_down();  // the waveform is whole when the stop is answered
