@@ -42,7 +42,7 @@ void take(System &sys, const Message &m, std::uint64_t ns) {
   for (const Item &i : m.items) {
     const std::uint64_t due = i.tick + s.offset + s.delay;
     if (due < now) {
-      ++s.late;
+      s.late += i.kind != DBUS;  // events and data buffers; a late level is only old news
       continue;
     }
     if (!sys.link.arrive({due, i.kind, i.code, i.size, 0},
