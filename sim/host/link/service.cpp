@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -36,6 +37,7 @@ namespace {
 constexpr std::uint64_t MS = 1000000;
 constexpr std::uint64_t WALL_PERIOD_NS = MS / 4;  // time messages of a wall-clock generator
 constexpr std::uint64_t MANUAL_PERIOD_NS = 50 * MS;
+constexpr std::uint64_t MIN_PERIOD_NS = MS / 20;
 constexpr std::uint64_t UP_PERIOD_NS = 20 * MS;  // a receiving system's heartbeat
 constexpr std::uint64_t PEER_TIMEOUT_NS = 2000 * MS;
 constexpr std::uint64_t ACK_TIMEOUT_NS = 2000 * MS;
@@ -77,6 +79,7 @@ class Service {
   std::string served_;  // the endpoint bound
   std::thread thread_;
   std::atomic<bool> running_{false};
+  int wake_ = -1;  // settle() wakes the thread through it
 
   // The serving end (link thread only, but for the counts status reads under mu_).
   std::uint64_t epoch_ = 0, seq_ = 0, published_ = 0, last_pub_ns_ = 0;
@@ -160,6 +163,7 @@ bool Service::open(std::string &why) {
     // A receiving system's time stands until it has heard its generator.
     if (s.remote) sys_.header().wall_start_ns = 0;
   }
+  wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   running_ = true;
   thread_ = std::thread([this] { run(); });
   return true;
@@ -183,6 +187,7 @@ void Service::stop() {
   }
   router_.close();
   dealer_.close();
+  if (wake_ >= 0) ::close(wake_);
   {
     std::lock_guard l(mu_);
     done_ = want_;
@@ -193,15 +198,18 @@ void Service::stop() {
 // Until a socket has something or ns have passed; ZeroMQ's descriptors say
 // when to look again, and every socket is then read until it is empty.
 void Service::wait(std::uint64_t ns) {
-  pollfd fds[2];
-  int n = 0;
+  pollfd fds[3] = {{wake_, POLLIN, 0}};
+  int n = 1;
   for (zmq::socket_t *s : {&router_, &dealer_}) {
     if (!s->handle()) continue;
     if (s->get(zmq::sockopt::events) & ZMQ_POLLIN) return;
     fds[n++] = {s->get(zmq::sockopt::fd), POLLIN, 0};
   }
   const timespec t{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-  ppoll(fds, static_cast<nfds_t>(n), &t, nullptr);
+  if (ppoll(fds, static_cast<nfds_t>(n), &t, nullptr) > 0 && fds[0].revents) {
+    std::uint64_t count;
+    (void)!::read(wake_, &count, sizeof count);
+  }
 }
 
 void Service::run() {
@@ -210,7 +218,10 @@ void Service::run() {
   pthread_sigmask(SIG_BLOCK, &all, nullptr);
   while (running_.load()) {
     std::uint64_t period = origin_ && sys_.wall_clock() ? WALL_PERIOD_NS : MANUAL_PERIOD_NS;
-    if (receiving()) period = std::min(period, sys_.link.state.delay * NS_PER_TICK / 4 + 1);
+    // A receiving system looks at its link's silence four times within its
+    // delay while its generator runs with the wall clock.
+    if (receiving() && sys_.wall_clock())
+      period = std::min(period, std::max(MIN_PERIOD_NS, sys_.link.state.delay * NS_PER_TICK / 4));
     wait(std::min(period, MS));
     const std::uint64_t ns = now_ns();
     try {
@@ -438,6 +449,8 @@ void Service::send_up(std::uint64_t ns) {
 void Service::settle() {
   std::unique_lock l(mu_);
   const std::uint64_t id = want_.fetch_add(1) + 1;
+  const std::uint64_t one = 1;
+  (void)!::write(wake_, &one, sizeof one);
   cv_.wait_for(l, std::chrono::seconds(5), [&] { return done_ >= id || !running_.load(); });
 }
 
