@@ -41,8 +41,10 @@ demo:
 
 # Operation cost against a raw baseline, and the simulated boards' speed as
 # ratios to the machine's fault round trip; both run whatever either reports.
+# Instruction counts gate; time ratios are reported.
 bench: build
 	@status=0; bench/ops/run-bench $(BUILD) || status=1; \
+	echo "make bench: the simulated boards against the machine's fault round trip, every row in turn, $${ZELT_BENCH_REPETITIONS:-5} repetitions (about a minute)"; \
 	$(BUILD)/bench/bench_sim --benchmark_out=$(BUILD)/bench/bench_sim.json \
 	  --benchmark_out_format=json || status=1; \
 	python3 bench/sim_report.py $(BUILD)/bench/bench_sim.json || status=1; \

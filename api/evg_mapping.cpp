@@ -71,8 +71,9 @@ static const char *dbus_source_name(std::uint32_t field) {
 ZELT_API void EvgDBusDump(volatile ZeltEgRegs *pEg) {
   for (int b = 0; b < EVG_DBUS_BITS; ++b) {
     std::printf("DBUS%d ", b);
-    const std::uint32_t field = EVG_DBUSMAP_FIELD << (EVG_DBUSMAP_FIELD_BITS * b);
-    std::printf("%s\n", dbus_source_name(field_get(field, read32(pEg->DBusMap))));
+    const std::uint32_t shift = EVG_DBUSMAP_FIELD_BITS * b;
+    std::printf("%s\n",
+                dbus_source_name(field_get(EVG_DBUSMAP_FIELD, read32(pEg->DBusMap) >> shift)));
   }
 }
 

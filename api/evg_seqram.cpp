@@ -1,6 +1,7 @@
 // The generator's sequence RAMs.
 #include <cstdio>
 
+#include "bit_names.h"
 #include "egapi.h"
 #include "print_bits.h"
 #include "regs.h"
@@ -11,11 +12,6 @@ using reg::read32;
 namespace {
 
 bool ram_ok(int ram) { return in_range(ram, 0, EVG_SEQRAM_COUNT - 1); }
-
-constexpr BitName kStatusNames[] = {{EVG_SEQRAMCONTROL_RUN, "RUN"},
-                                    {EVG_SEQRAMCONTROL_ENA, "ENA"},
-                                    {EVG_SEQRAMCONTROL_SINGLE, "SINGLE"},
-                                    {EVG_SEQRAMCONTROL_RECYCLE, "RECYCLE"}};
 
 }  // namespace
 
@@ -60,7 +56,7 @@ ZELT_API void EvgSeqRamStatus(volatile ZeltEgRegs *pEg, int ram) {
   if (!ram_ok(ram)) return;
   const std::uint32_t w = read32(pEg->SeqRamControl[ram]);
   std::printf("RAM%d:", ram);
-  print_bits(w, kStatusNames, " %s");
+  print_bits(w, bit_names::EVG_SEQRAM_CONTROL, " %s");
   std::printf(" Trigsel %02x\n", field_get(EVG_SEQRAMCONTROL_TRIGSEL, w));
 }
 

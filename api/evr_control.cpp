@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "bit_names.h"
 #include "erapi.h"
 #include "print_bits.h"
 #include "regs.h"
@@ -51,17 +52,6 @@ ZELT_API int EvrGetFracDiv(volatile ZeltErRegs *pEr) {
 
 namespace {
 
-constexpr BitName kStatusNames[] = {{EVR_STATUS_LEGVIO, "LEGVIO"},
-                                    {EVR_STATUS_FIFOSTOP, "FIFOSTOP"}};
-constexpr BitName kControlNames[] = {{EVR_CONTROL_MSEN, "MSEN"},     {EVR_CONTROL_FWD, "FWD"},
-                                     {EVR_CONTROL_TXLP, "TXLP"},     {EVR_CONTROL_RXLP, "RXLP"},
-                                     {EVR_CONTROL_DSDBUS, "DSDBUS"}, {EVR_CONTROL_MAPENA, "MAPENA"},
-                                     {EVR_CONTROL_MAPSEL, "MAPSEL"}};
-constexpr BitName kIrqNames[] = {{EVR_IRQFLAG_IRQEN, "IRQEN"}, {EVR_IRQFLAG_DBUF, "DBUF"},
-                                 {EVR_IRQFLAG_PULSE, "PULSE"}, {EVR_IRQFLAG_EVENT, "EVENT"},
-                                 {EVR_IRQFLAG_HB, "HB"},       {EVR_IRQFLAG_FF, "FF"},
-                                 {EVR_IRQFLAG_VIO, "VIO"}};
-
 // FIFOEvent: reading it takes the oldest event out of the FIFO, so the sweep
 // leaves it alone, as a register map leaves its precious registers.
 constexpr unsigned kFifoEventWord = offsetof(ZeltErRegs, FIFOEvent) / 4;
@@ -71,15 +61,15 @@ constexpr unsigned kFifoEventWord = offsetof(ZeltErRegs, FIFOEvent) / 4;
 ZELT_API void EvrDumpStatus(volatile ZeltErRegs *pEr) {
   const std::uint32_t st = read32(pEr->Status);
   std::printf("Status %08x ", st);
-  print_bits(st, kStatusNames);
+  print_bits(st, bit_names::EVR_STATUS);
   std::printf("\n");
   const std::uint32_t c = read32(pEr->Control);
   std::printf("Control %08x: ", c);
-  print_bits(c, kControlNames);
+  print_bits(c, bit_names::EVR_CONTROL);
   std::printf("\n");
   const std::uint32_t f = read32(pEr->IrqFlag);
   std::printf("IRQ Flag %08x: ", f);
-  print_bits(f, kIrqNames);
+  print_bits(f, bit_names::EVR_IRQFLAG);
   std::printf("\n");
   std::printf("DataBufControl %08x\n", read32(pEr->DataBufControl));
 }

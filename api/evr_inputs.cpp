@@ -21,8 +21,8 @@ int write_checked(volatile unsigned int &r, std::uint32_t w) {
 }
 
 // An event code field (kept when code is not 0..255) and its enable bit.
-int set_input_event(volatile ZeltErRegs *pEr, int ttlin, std::uint32_t field, int code,
-                    std::uint32_t en, int enable) {
+int set_input_event(volatile ZeltErRegs *pEr, int ttlin, Mask field, int code, std::uint32_t en,
+                    int enable) {
   if (!input_ok(ttlin)) return -1;
   std::uint32_t w = read32(pEr->FPInMap[ttlin]);
   if (in_range(code, 0, EVR_CODE_LAST)) w = update_bits(w, field, field_prep(field, code));

@@ -1,6 +1,7 @@
 // The receiver's event mapping RAMs.
 #include <cstdio>
 
+#include "bit_names.h"
 #include "erapi.h"
 #include "print_bits.h"
 #include "regs.h"
@@ -41,14 +42,6 @@ int edit_pulse_map(volatile ZeltErRegs *pEr, int ram, int code, int trig, int se
   edit_pulse_bit<On>(e.PulseClear, clear);
   return 0;
 }
-
-constexpr BitName kIntEventNames[] = {
-    {EVR_INTEVENT_SAVE, "SAVE"},         {EVR_INTEVENT_LTS, "LTS"},
-    {EVR_INTEVENT_LED, "LED"},           {EVR_INTEVENT_FWD, "FWD"},
-    {EVR_INTEVENT_STOPFIFO, "STOPFIFO"}, {EVR_INTEVENT_HB, "HB"},
-    {EVR_INTEVENT_RESPRSC, "RESPRSC"},   {EVR_INTEVENT_RESTS, "RESTS"},
-    {EVR_INTEVENT_TSCLK, "TSCLK"},       {EVR_INTEVENT_SEC1, "SEC1"},
-    {EVR_INTEVENT_SEC0, "SEC0"}};
 
 }  // namespace
 
@@ -105,7 +98,7 @@ ZELT_API int EvrDumpMapRam(volatile ZeltErRegs *pEr, int ram) {
     const std::uint32_t clear = read32(e.PulseClear);
     if (!(ev | trig | set | clear)) continue;
     std::printf("Code 0x%02x (%3d): ", code, code);
-    print_bits(ev, kIntEventNames);
+    print_bits(ev, bit_names::EVR_INTEVENT);
     if (trig) std::printf("Trig %08x", trig);
     if (set) std::printf("Set %08x", set);
     if (clear) std::printf("Clear %08x", clear);

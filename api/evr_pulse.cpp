@@ -2,6 +2,7 @@
 // switch that makes EvrSetPulseParams report its prescaler read-back.
 #include <cstdio>
 
+#include "bit_names.h"
 #include "erapi.h"
 #include "print_bits.h"
 #include "regs.h"
@@ -16,12 +17,6 @@ __attribute__((visibility("default"))) unsigned int erapiDebug = 1;
 namespace {
 
 bool pulse_ok(int pulse) { return in_range(pulse, 0, EVR_PULSE_COUNT - 1); }
-
-constexpr BitName kPulseNames[] = {{EVR_PULSECONTROL_NEG, "NEG"},
-                                   {EVR_PULSECONTROL_MAPRES, "MAPRES"},
-                                   {EVR_PULSECONTROL_MAPSET, "MAPSET"},
-                                   {EVR_PULSECONTROL_MAPTRIG, "MAPTRIG"},
-                                   {EVR_PULSECONTROL_ENA, "ENA"}};
 
 }  // namespace
 
@@ -68,7 +63,7 @@ ZELT_API void EvrDumpPulses(volatile ZeltErRegs *pEr, int pulses) {
     std::printf("Pulse %02x Presc %08x Delay %08x Width %08x", i, presc, delay, width);
     const std::uint32_t c = read32(p.Control);
     std::printf(" Output %d", (c & EVR_PULSECONTROL_OUTSTATE) ? 1 : 0);
-    print_bits(c, kPulseNames, " %s");
+    print_bits(c, bit_names::EVR_PULSE_CONTROL, " %s");
     std::printf("\n");
   }
 }

@@ -7,13 +7,32 @@
 
 namespace zelt {
 
-constexpr unsigned field_shift(std::uint32_t mask) { return __builtin_ctz(mask); }
+// A field's mask: one run of set bits within the 32-bit register. Masks are
+// the boards' constants, so a wrong one (zero, holes, wider than the
+// register) stops the build, not the program.
+// Called only for a wrong mask, and not constexpr: the compiler names it.
+void a_field_mask_is_one_run_of_bits_within_32();
+
+class Mask {
+ public:
+  consteval Mask(std::uint64_t bits) : bits_(static_cast<std::uint32_t>(bits)) {
+    const std::uint64_t low = bits ? bits >> __builtin_ctzll(bits) : 0;
+    if (bits == 0 || bits > 0xFFFFFFFFu || (low & (low + 1)) != 0)
+      a_field_mask_is_one_run_of_bits_within_32();
+  }
+  constexpr operator std::uint32_t() const { return bits_; }
+
+ private:
+  std::uint32_t bits_;
+};
+
+constexpr unsigned field_shift(Mask mask) { return __builtin_ctz(mask); }
 
 // The largest value the field of mask holds.
-constexpr std::uint32_t field_max(std::uint32_t mask) { return mask >> field_shift(mask); }
+constexpr std::uint32_t field_max(Mask mask) { return mask >> field_shift(mask); }
 
 // Whether v fits in the field of mask.
-constexpr bool field_fits(std::uint32_t mask, std::uint32_t v) { return v <= field_max(mask); }
+constexpr bool field_fits(Mask mask, std::uint32_t v) { return v <= field_max(mask); }
 
 // A value that does not fit is a fault of the caller, who checks its
 // arguments first: in a constant it does not compile, at run time it stops
@@ -21,13 +40,13 @@ constexpr bool field_fits(std::uint32_t mask, std::uint32_t v) { return v <= fie
 [[noreturn]] inline void field_overflow() { __builtin_trap(); }
 
 // v placed in the field of mask.
-constexpr std::uint32_t field_prep(std::uint32_t mask, std::uint32_t v) {
+constexpr std::uint32_t field_prep(Mask mask, std::uint32_t v) {
   if (!field_fits(mask, v)) field_overflow();
   return v << field_shift(mask);
 }
 
 // The field of mask taken out of w.
-constexpr std::uint32_t field_get(std::uint32_t mask, std::uint32_t w) {
+constexpr std::uint32_t field_get(Mask mask, std::uint32_t w) {
   return (w & mask) >> field_shift(mask);
 }
 

@@ -78,19 +78,32 @@ void keep_trace_small(std::uint64_t i) {
   if ((i & 0xFFFF) == 0) sim::trace::clear();
 }
 
-// Patching off for one benchmark: every access traps, as before the first
-// trap at an instruction; the patched sites have their own bytes back.
+// How a row runs: with patching as the process has it, or every access
+// trapping; on boards of this process or on a shared system.
+struct Mode {
+  bool trapping = false;
+  bool shared = false;
+};
+constexpr Mode kTrapping{.trapping = true}, kShared{.shared = true};
+
+// Patching off while it lives (when asked): every access traps, as before
+// the first trap at an instruction; the patched sites have their own bytes
+// back. Made after the boards are open, so that what it restores is the
+// state the simulator installed, whichever row runs first.
 class NoPatch {
  public:
-  NoPatch() : was_(zelt::sim::patch::set_enabled(false)) {}
-  ~NoPatch() { zelt::sim::patch::set_enabled(was_); }
+  explicit NoPatch(bool off) : off_(off), was_(off && zelt::sim::patch::set_enabled(false)) {}
+  ~NoPatch() {
+    if (off_) zelt::sim::patch::set_enabled(was_);
+  }
 
  private:
-  bool was_;
+  bool off_, was_;
 };
 
-void reads(benchmark::State &state, bool shared = false) {
-  Boards b(shared);
+void reads(benchmark::State &state, Mode m = {}) {
+  Boards b(m.shared);
+  NoPatch off(m.trapping);
   std::uint64_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(zelt::reg::read32(b.er->Prescaler[0]));
@@ -99,8 +112,9 @@ void reads(benchmark::State &state, bool shared = false) {
   state.SetItemsProcessed(state.iterations());
 }
 
-void writes(benchmark::State &state) {
-  Boards b;
+void writes(benchmark::State &state, Mode m = {}) {
+  Boards b(m.shared);
+  NoPatch off(m.trapping);
   std::uint64_t i = 0;
   for (auto _ : state) {
     zelt::reg::write32(b.er->Prescaler[1], static_cast<std::uint32_t>(i));
@@ -112,8 +126,9 @@ void writes(benchmark::State &state) {
 // One event per iteration: EvgSendSWEvent (3 accesses), then EvrGetFIFOEvent
 // (4 accesses) takes it out; on a shared system, or with every signal
 // recorded in a waveform.
-void events(benchmark::State &state, bool shared = false, bool waveform = false) {
-  Boards b(shared);
+void events(benchmark::State &state, Mode m = {}, bool waveform = false) {
+  Boards b(m.shared);
+  NoPatch off(m.trapping);
   Waveform w(waveform);
   EvgEnable(b.eg, 1);
   EvgSWEventEnable(b.eg, 1);
@@ -135,32 +150,14 @@ void events(benchmark::State &state, bool shared = false, bool waveform = false)
 void TrappedRead(benchmark::State &state) { reads(state); }
 void TrappedWrite(benchmark::State &state) { writes(state); }
 void EventsToFifo(benchmark::State &state) { events(state); }
-BENCHMARK(TrappedRead)->UseRealTime();
-BENCHMARK(TrappedWrite)->UseRealTime();
-BENCHMARK(EventsToFifo)->UseRealTime();
-
-void TrappedReadNoPatch(benchmark::State &state) {
-  NoPatch off;
-  reads(state);
-}
-void TrappedWriteNoPatch(benchmark::State &state) {
-  NoPatch off;
-  writes(state);
-}
-void EventsToFifoNoPatch(benchmark::State &state) {
-  NoPatch off;
-  events(state);
-}
-BENCHMARK(TrappedReadNoPatch)->UseRealTime();
-BENCHMARK(TrappedWriteNoPatch)->UseRealTime();
-BENCHMARK(EventsToFifoNoPatch)->UseRealTime();
+void TrappedReadNoPatch(benchmark::State &state) { reads(state, kTrapping); }
+void TrappedWriteNoPatch(benchmark::State &state) { writes(state, kTrapping); }
+void EventsToFifoNoPatch(benchmark::State &state) { events(state, kTrapping); }
 
 // The same work on a shared system, whose model runs in this process on the
 // system's memory under its robust lock.
-void SharedTrappedRead(benchmark::State &state) { reads(state, true); }
-void SharedEventsToFifo(benchmark::State &state) { events(state, true); }
-BENCHMARK(SharedTrappedRead)->UseRealTime();
-BENCHMARK(SharedEventsToFifo)->UseRealTime();
+void SharedTrappedRead(benchmark::State &state) { reads(state, kShared); }
+void SharedEventsToFifo(benchmark::State &state) { events(state, kShared); }
 
 // What the machine charges for the fault and the signal round trip alone: a
 // load from a page without access rights, skipped by an empty handler. No
@@ -190,11 +187,9 @@ void FaultRoundTripFloor(benchmark::State &state) {
   munmap(page, 4096);
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(FaultRoundTripFloor)->UseRealTime();
 
 // Beside EventsToFifo: the same with the waveform recorded.
-void EventsToFifoVcd(benchmark::State &state) { events(state, false, true); }
-BENCHMARK(EventsToFifoVcd)->UseRealTime();
+void EventsToFifoVcd(benchmark::State &state) { events(state, {}, true); }
 
 // The pulse setup: 0x7D triggers a pulse generator (delay 10, width 100)
 // that drives FP output 3. One event per iteration (EvgSendSWEvent) and
@@ -226,11 +221,37 @@ void PulseToOutput(benchmark::State &state) { pulse_to_output(state, 1, false); 
 void PulseToOutputVcd(benchmark::State &state) { pulse_to_output(state, 1, true); }
 void PulseToEveryOutput(benchmark::State &state) { pulse_to_output(state, 0, false); }
 void PulseToEveryOutputVcd(benchmark::State &state) { pulse_to_output(state, 0, true); }
-BENCHMARK(PulseToOutput)->UseRealTime();
-BENCHMARK(PulseToOutputVcd)->UseRealTime();
-BENCHMARK(PulseToEveryOutput)->UseRealTime();
-BENCHMARK(PulseToEveryOutputVcd)->UseRealTime();
+
+struct Row {
+  const char *name;
+  void (*run)(benchmark::State &);
+};
+#define ZELT_ROW(f) \
+  Row { #f, f }
+constexpr Row kRows[] = {
+    ZELT_ROW(FaultRoundTripFloor), ZELT_ROW(TrappedRead),           ZELT_ROW(TrappedWrite),
+    ZELT_ROW(EventsToFifo),        ZELT_ROW(TrappedReadNoPatch),    ZELT_ROW(TrappedWriteNoPatch),
+    ZELT_ROW(EventsToFifoNoPatch), ZELT_ROW(SharedTrappedRead),     ZELT_ROW(SharedEventsToFifo),
+    ZELT_ROW(EventsToFifoVcd),     ZELT_ROW(PulseToOutput),         ZELT_ROW(PulseToOutputVcd),
+    ZELT_ROW(PulseToEveryOutput),  ZELT_ROW(PulseToEveryOutputVcd),
+};
+#undef ZELT_ROW
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// Every row runs once per repetition, all rows in turn, so that rows
+// compared with each other (sim_report.py: the median of their ratios over
+// the repetitions) are measured as close together as the machine allows;
+// ZELT_BENCH_REPETITIONS (default 5) sets how many.
+int main(int argc, char **argv) {
+  const char *reps_env = std::getenv("ZELT_BENCH_REPETITIONS");
+  const int reps = reps_env && std::atoi(reps_env) > 0 ? std::atoi(reps_env) : 5;
+  for (int r = 0; r < reps; ++r)
+    for (const Row &row : kRows)
+      benchmark::RegisterBenchmark(row.name, row.run)->UseRealTime()->MinTime(0.1);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -27,6 +27,8 @@ install(TARGETS zelt EXPORT zeltTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zelt
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# The parts of the C++ interface, which zelt.hpp includes as <zelt/cpp/...>.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/zelt/cpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zelt)
 
 if(TARGET zelt-sim)
   set_target_properties(zelt-sim PROPERTIES EXPORT_NAME sim)
@@ -37,9 +39,36 @@ if(TARGET zelt-sim)
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 endif()
 
+find_program(ZELT_GZIP gzip REQUIRED)
+
+# Each tool with its manual page, made from its --help by help2man.
+find_program(ZELT_HELP2MAN help2man)
+if(NOT ZELT_HELP2MAN)
+  message(STATUS "zelt: no manual pages for the tools: help2man not found (Debian: help2man)")
+endif()
+set(zelt-evg_summary "configure and operate an event generator board")
+set(zelt-evr_summary "configure and operate an event receiver board")
+set(zelt-sim-command_summary "run a virtual timing system that programs share")
 foreach(tool zelt-evg zelt-evr zelt-sim-command)
   if(TARGET ${tool})
     install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    if(ZELT_HELP2MAN)
+      get_target_property(name ${tool} OUTPUT_NAME)
+      if(NOT name)
+        set(name ${tool})
+      endif()
+      set(page ${PROJECT_BINARY_DIR}/man/${name}.1)
+      add_custom_command(OUTPUT ${page}.gz
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+        COMMAND ${ZELT_HELP2MAN} --no-info --no-discard-stderr --version-string=${PROJECT_VERSION}
+                --name=${${tool}_summary} --output=${page} $<TARGET_FILE:${tool}>
+        COMMAND ${ZELT_GZIP} -9nf ${page}
+        DEPENDS ${tool}
+        COMMENT "Manual page ${name}.1"
+        VERBATIM)
+      add_custom_target(${tool}-man ALL DEPENDS ${page}.gz)
+      install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    endif()
   endif()
 endforeach()
 
@@ -63,11 +92,32 @@ else()
 endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/zelt.pc.in ${PROJECT_BINARY_DIR}/zelt.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/zelt.pc DESTINATION ${ZELT_PC_DIR})
+if(TARGET zelt-sim)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/zelt-sim.pc.in ${PROJECT_BINARY_DIR}/zelt-sim.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/zelt-sim.pc DESTINATION ${ZELT_PC_DIR})
+endif()
 
 # The README with what it links to, laid out as in the source tree (the API
 # reference's own pages go into its HTML), and the copyright file.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/copyright
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# A native package's changelog, compressed as Debian keeps it, and the
+# lintian overrides for what the one-package layout does on purpose.
+if(ZELT_PACKAGE_MAINTAINER STREQUAL "")
+  set(ZELT_CHANGELOG_MAINTAINER "zelt <maintainer@example.invalid>")
+else()
+  set(ZELT_CHANGELOG_MAINTAINER "${ZELT_PACKAGE_MAINTAINER}")
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/changelog.in
+  ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.gz
+  COMMAND ${ZELT_GZIP} -9nfk ${PROJECT_BINARY_DIR}/debian/changelog
+  DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog
+  VERBATIM)
+add_custom_target(zelt-changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog.gz)
+install(FILES ${PROJECT_BINARY_DIR}/debian/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME zelt)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
   FILES_MATCHING PATTERN "*.md" PATTERN "api" EXCLUDE)
 set(zelt_docs sim/README.md)
@@ -79,7 +129,7 @@ foreach(doc ${zelt_docs})
   install(FILES ${PROJECT_SOURCE_DIR}/${doc} DESTINATION ${CMAKE_INSTALL_DOCDIR}/${dir})
 endforeach()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
-  FILES_MATCHING PATTERN "*.c" PATTERN "*.h" PATTERN "*.py" PATTERN "README*"
+  FILES_MATCHING PATTERN "*.c" PATTERN "*.cpp" PATTERN "*.h" PATTERN "*.py" PATTERN "README*"
   PATTERN "boards.h" EXCLUDE)
 # The examples' sources name the installed simulator, once the prefix is known.
 if(TARGET zelt-sim)
@@ -132,9 +182,10 @@ set(CPACK_PACKAGE_VENDOR zelt)
 set(CPACK_PACKAGE_CONTACT "${ZELT_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION
-  "C interface to the event generator and event receiver boards of an event-based\
- timing system, with simulated boards for running applications without hardware,\
- the bench tools zelt-evg and zelt-evr, headers, pkg-config and CMake package files.")
+  "C interface to the event generator and event receiver boards of an\n\
+event-based timing system, with simulated boards for running applications\n\
+without hardware, the bench tools zelt-evg and zelt-evr, headers,\n\
+pkg-config and CMake package files.")
 # Installed with DESTDIR, so that what is written at install time (the
 # examples' simulator path) sees /usr as its prefix.
 set(CPACK_SET_DESTDIR ON)
@@ -155,5 +206,7 @@ get_target_property(zelt_soversion zelt SOVERSION)
 file(WRITE ${PROJECT_BINARY_DIR}/debian/shlibs
   "libzelt ${zelt_soversion} ${CPACK_PACKAGE_NAME} (= ${PROJECT_VERSION})\n")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/shlibs)
+# dpkg runs ldconfig once the package's libraries are in place.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/shlibs
+  ${PROJECT_SOURCE_DIR}/packaging/debian/triggers)
 include(CPack)

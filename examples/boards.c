@@ -1,10 +1,11 @@
+#define _GNU_SOURCE /* open_problem.h looks the simulator up with RTLD_NOLOAD */
 #include "boards.h"
 
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
-#include "node_problem.h"
+#include "open_problem.h"
 
 int boards_args(struct boards *b, int argc, char **argv) {
   b->program = argc > 0 ? argv[0] : "zelt example";
@@ -20,22 +21,22 @@ int boards_args(struct boards *b, int argc, char **argv) {
   return 0;
 }
 
-static void cannot_open(const struct boards *b, enum board_kind kind, const char *node) {
+static void cannot_open(const struct boards *b, enum zelt_board_kind kind, const char *node) {
   char reason[512];
   const int err = errno;
   fprintf(stderr, "%s: cannot open %s: %s\n", b->program, node,
-          node_problem(reason, sizeof reason, kind, node, err, ZELT_SIM_LIBRARY));
+          zelt_open_problem(reason, sizeof reason, kind, node, err, ZELT_SIM_LIBRARY));
 }
 
 int boards_open(struct boards *b) {
   /* No read-back line from EvrSetPulseParams. */
   erapiDebug = 0;
   if (b->evg_node && (b->evg_fd = EvgOpen(&b->eg, b->evg_node)) < 0) {
-    cannot_open(b, BOARD_GENERATOR, b->evg_node);
+    cannot_open(b, ZELT_BOARD_GENERATOR, b->evg_node);
     return -1;
   }
   if (b->evr_node && (b->evr_fd = EvrOpen(&b->er, b->evr_node)) < 0) {
-    cannot_open(b, BOARD_RECEIVER, b->evr_node);
+    cannot_open(b, ZELT_BOARD_RECEIVER, b->evr_node);
     boards_close(b);
     return -1;
   }

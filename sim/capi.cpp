@@ -64,7 +64,7 @@ int copy_string(const std::string &s, char *buf, std::size_t size) {
 
 sim::shared::Options shared_options(int receivers, int manual_time, const char *trace,
                                     const char *vcd) {
-  return {receivers, manual_time != 0, trace ? trace : "", vcd ? vcd : ""};
+  return {receivers, manual_time != 0, trace ? trace : "", vcd ? vcd : "", "", false};
 }
 
 }  // namespace

@@ -1,9 +1,5 @@
 #include "cli.h"
 
-#include <dlfcn.h>
-#include <link.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -14,6 +10,8 @@
 #include <iostream>
 #include <thread>
 #include <vector>
+
+#include "own_board.h"
 
 namespace zelt::tools {
 
@@ -33,6 +31,39 @@ class Session {
   std::vector<Step> plan;
   LineOptions line;
 };
+
+// What the steps of the run learn of it.
+static struct {
+  const Tool *tool = nullptr;
+  std::string device;
+  bool verbose = false;
+  bool note_own_boards = false;  // the note is yet to be said
+} the_run;
+
+Step changing(Step step) {
+  return [step] {
+    if (the_run.note_own_boards) {
+      the_run.note_own_boards = false;
+      std::fprintf(stderr,
+                   "%s: note: no shared system runs, so %s is a simulated board of this process "
+                   "alone and what this command changes ends with it; for boards that keep their "
+                   "state, start a shared system first: zelt-sim start\n",
+                   the_run.tool->name, shown(the_run.device).c_str());
+    }
+    step();
+  };
+}
+
+bool board_vanished() { return the_run.tool && the_run.tool->vanished && the_run.tool->vanished(); }
+
+void check_board() {
+  if (board_vanished())
+    throw BoardError(shown(the_run.device) +
+                     ": the board no longer answers, its registers read all ones: removed, or "
+                     "its simulated system was stopped");
+}
+
+bool line_verbose() { return the_run.verbose; }
 
 bool parse_number(const std::string &text, std::uint32_t &value) {
   bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
@@ -151,6 +182,13 @@ const std::vector<std::string> *Command::args(const std::string &name, const std
   return &list;
 }
 
+const std::vector<std::string> *Command::list_option(const std::string &name,
+                                                     const std::string &help) {
+  std::vector<std::string> &list = session_.lists.emplace_back();
+  app_->add_option(name, list, help)->delimiter(',')->type_name("N");
+  return &list;
+}
+
 const bool *Command::flag(const std::string &name, const std::string &help) {
   bool &b = session_.flags.emplace_back(false);
   app_->add_flag(name, b, help);
@@ -188,16 +226,27 @@ void add_switch(Command *parent, const std::string &name, const std::string &abo
   c->on_parse([=]() -> Step {
     if (!state->given()) return [get] { std::puts(get() ? "on" : "off"); };
     int s = c->state(state);
-    return [set, s] { set(s); };
+    return changing([set, s] { set(s); });
   });
 }
 
-bool wait_for(std::uint32_t ms, const std::function<bool()> &done) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+// How often a wait looks whether the board is still there.
+constexpr std::chrono::milliseconds kPresenceCheck{100};
+
+bool wait_for(std::uint32_t ms, const std::function<bool()> &done, std::chrono::microseconds poll) {
+  const auto start = std::chrono::steady_clock::now();
+  const auto end = start + std::chrono::milliseconds(ms);
+  auto next_check = start;
   for (;;) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= next_check) {
+      check_board();
+      next_check = now + kPresenceCheck;
+    }
     if (done()) return true;
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const auto left = end - std::chrono::steady_clock::now();
+    if (left <= left.zero()) return false;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(poll, left));
   }
 }
 
@@ -207,32 +256,20 @@ static void add_wait(Command &root) {
   const Value *ms = c->arg("MS", "milliseconds, 0..600000");
   c->on_parse([=]() -> Step {
     std::uint32_t n = c->number(ms, 0, 600000);
-    return [n] { std::this_thread::sleep_for(std::chrono::milliseconds(n)); };
+    // In slices, so that a board that vanishes meanwhile ends the wait.
+    return [n] {
+      wait_for(
+          n, [] { return false; }, kPresenceCheck);
+    };
   });
 }
 
-// The simulator beside the library this tool runs with: installed, both are
-// in one folder; in a build tree the simulator is in sim/ beside api/.
-// Looked up once, though the help of every command of a chain names it.
+// The simulator beside the library this tool runs with, looked up once,
+// though the help of every command of a chain names it.
 static const std::string &simulator_library() {
   static const std::string found = [] {
-    const std::string name = "libzelt-sim.so";
-    std::string path = name;
-    void *lib = dlopen("libzelt.so.1", RTLD_LAZY | RTLD_NOLOAD);
-    link_map *map = nullptr;
-    if (lib && dlinfo(lib, RTLD_DI_LINKMAP, &map) == 0 && std::strchr(map->l_name, '/')) {
-      std::string dir(map->l_name, std::strrchr(map->l_name, '/') + 1);
-      for (const char *folder : {"", "../sim/"}) {
-        char real[PATH_MAX];
-        if (realpath((dir + folder).c_str(), real) &&
-            access((real + ("/" + name)).c_str(), F_OK) == 0) {
-          path = real + ("/" + name);
-          break;
-        }
-      }
-    }
-    if (lib) dlclose(lib);
-    return path;
+    char path[PATH_MAX];
+    return std::string(zelt_simulator_library(path, sizeof path));
   }();
   return found;
 }
@@ -261,9 +298,9 @@ static std::string footer(const Tool &tool) {
          " ...\nUnless a shared system runs (zelt-sim start), the boards are the process's own\n"
          "and their registers last only as long as it, so chain what belongs together:\n  " +
          tool.example +
-         "\n\nExit status: 0 done; 1 the device cannot be opened, the board refused or the output\n"
-         "could not be written; 2 bad input (the message names the argument and its allowed "
-         "range).";
+         "\n\nExit status: 0 done; 1 the device cannot be opened, the board refused or vanished\n"
+         "(it reads all ones) or the output could not be written; 2 bad input (the message names\n"
+         "the argument and its allowed range).";
 }
 
 static void print_error(const Tool &tool, const std::string &message) {
@@ -318,7 +355,8 @@ static void parse_command(const Tool &tool, std::vector<std::string> args, std::
   app.add_option("DEVICE", device, "device node of the board")->required()->type_name("PATH");
   if (tool.debug)
     app.add_flag("--verbose", session.line.verbose,
-                 "print the library's debug lines (the prescaler read back by pulse set)");
+                 "print the library's debug lines (the prescaler read back by pulse set) and "
+                 "what monitor sets up");
   app.add_option("--vcd", session.line.vcd,
                  "record every signal of the simulated boards in FILE (a VCD waveform) while the "
                  "commands run; on the simulated boards only")
@@ -370,8 +408,8 @@ static Waveform simulator_waveform() {
 static std::string open_problem(const Tool &tool, const std::string &device, int err) {
   char reason[512];
   return shown(device) + ": " +
-         node_problem(reason, sizeof reason, tool.kind, device.c_str(), err,
-                      simulator_library().c_str());
+         zelt_open_problem(reason, sizeof reason, tool.kind, device.c_str(), err,
+                           simulator_library().c_str());
 }
 
 // Everything printed must have reached standard output: a run whose output
@@ -429,9 +467,17 @@ int run(const Tool &tool, int argc, char **argv) {
     tool.close(fd);
     return 1;
   }
+  the_run.tool = &tool;
+  the_run.device = device;
+  the_run.verbose = line.verbose;
+  the_run.note_own_boards = own_simulated_board(device);
   int status = 0;
   try {
-    for (Step &step : plan) step();
+    for (Step &step : plan) {
+      check_board();
+      step();
+    }
+    check_board();
   } catch (const BoardError &e) {
     std::fflush(stdout);
     print_error(tool, e.what());

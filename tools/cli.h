@@ -5,6 +5,7 @@
 #define ZELT_TOOLS_CLI_H
 
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -12,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "node_problem.h"
+#include "open_problem.h"
 
 namespace zelt::tools {
 
@@ -29,6 +30,20 @@ struct BoardError : std::runtime_error {
 // What a command does to the board, planned while the line is parsed.
 using Step = std::function<void()>;
 
+// A step that changes the board's state (writes its registers). On simulated
+// boards of the process's own, the first such step of a run says once on
+// standard error that the change ends with the process.
+Step changing(Step step);
+
+// Whether the open board reads as a removed board does, all ones (as a
+// shared simulated system stopped under the tool does); check_board()
+// throws BoardError saying so.
+bool board_vanished();
+void check_board();
+
+// Whether the line asked for --verbose.
+bool line_verbose();
+
 // Decimal or 0x hexadecimal, unsigned, at most 32 bits.
 bool parse_number(const std::string &text, std::uint32_t &value);
 // 0x and at least `digits` hexadecimal digits.
@@ -43,8 +58,10 @@ std::string out_of_range(const std::string &name, std::uint32_t lo, std::uint32_
 std::string shown(const std::string &text);
 
 // Polls `done` until it returns true or `ms` milliseconds have passed;
-// returns its last result.
-bool wait_for(std::uint32_t ms, const std::function<bool()> &done);
+// returns its last result. A board that vanishes meanwhile ends it with
+// check_board()'s error. `done` is called every `poll`.
+bool wait_for(std::uint32_t ms, const std::function<bool()> &done,
+              std::chrono::microseconds poll = std::chrono::microseconds(200));
 
 // One raw command-line value, converted and checked when its command is planned.
 struct Value {
@@ -72,6 +89,8 @@ class Command {
                       const std::string &type = "N");
   // One or more positional values.
   const std::vector<std::string> *args(const std::string &name, const std::string &help);
+  // An option of one or more values, repeated or separated by commas.
+  const std::vector<std::string> *list_option(const std::string &name, const std::string &help);
   const bool *flag(const std::string &name, const std::string &help);
 
   // The value as a number within lo..hi.
@@ -106,10 +125,12 @@ struct Tool {
   const char *name;  // "zelt-evr"
   const char *about;
   const char *example;  // a chain that shows the tool's use
-  board_kind kind;
+  zelt_board_kind kind;
   std::function<void(Command &root)> commands;
   std::function<int(const char *path)> open;  // board descriptor, or -1 with errno
   std::function<void(int fd)> close;
+  // True while the open board reads as a removed board does.
+  std::function<bool()> vanished;
   // Switches the library's debug lines; with it the tool takes --verbose.
   std::function<void(bool on)> debug = nullptr;
 };

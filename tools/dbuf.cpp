@@ -36,13 +36,13 @@ void add_transmitter(Command *dbuf, Transmitter tx) {
   send->on_parse([=]() -> Step {
     std::uint32_t ms = timeout->given() ? send->number(timeout, 0, 600000) : 1000;
     std::vector<char> bytes = read_payload(send, file->text, tx.max_bytes);
-    return [tx, bytes, ms] {
+    return changing([tx, bytes, ms] {
       if (!(tx.status() & tx.mode_bit)) tx.set_mode(1);
       wait_for(ms, [&tx] { return (tx.status() & tx.ready_bit) != 0; });
       if (tx.send(bytes.data(), static_cast<int>(bytes.size())) < 0)
         throw BoardError("dbuf send: transmitter not ready, control word " +
                          hex(static_cast<unsigned>(tx.status())));
-    };
+    });
   });
 
   Command *status = dbuf->command("status", "Print the transmit control word");

@@ -59,7 +59,7 @@ void add_control(Command &root) {
   const Value *word = frac->arg("WORD", "the word, 0..0xffffffff, passed to the board unchanged");
   frac->on_parse([=]() -> Step {
     int w = static_cast<int>(frac->number(word, 0, 0xFFFFFFFF));
-    return [w] { EvgSetFracDiv(eg, w); };
+    return changing([w] { EvgSetFracDiv(eg, w); });
   });
 
   Command *rf = root.command("rf", "Select the RF input and its divider");
@@ -70,7 +70,7 @@ void add_control(Command &root) {
     if (!use->given() && !div->given()) rf->fail("give STATE, --div or both");
     int s = rf->state_or_keep(use);
     int d = number_or_keep(rf, div, 0, EVG_RFDIV_LAST);
-    return [s, d] { EvgSetRFInput(eg, s, d); };
+    return changing([s, d] { EvgSetRFInput(eg, s, d); });
   });
 }
 
@@ -89,12 +89,12 @@ void add_swevent(Command &root) {
         send->fail(out_of_range("CODE", 0, EVG_CODE_LAST, t));
       codes.push_back(static_cast<int>(c));
     }
-    return [codes] {
+    return changing([codes] {
       // The board drops codes written while software events are off.
       if (!EvgGetSWEventEnable(eg))
         throw BoardError("swevent send: software events are off; 'swevent enable on' first");
       for (int c : codes) EvgSendSWEvent(eg, c);
-    };
+    });
   });
 }
 
@@ -120,11 +120,11 @@ void add_seq(Command &root) {
   load->on_parse([=]() -> Step {
     int r = static_cast<int>(load->number(ram, 0, LAST_RAM));
     std::vector<SeqEntry> entries = read_seq_file("seq load", file->text);
-    return [r, entries] {
+    return changing([r, entries] {
       int pos = 0;
       for (const SeqEntry &e : entries) EvgSetSeqRamEvent(eg, r, pos++, e.timestamp, e.code);
       if (pos < EVG_SEQRAM_ENTRIES) EvgSetSeqRamEvent(eg, r, pos, 0, 0);
-    };
+    });
   });
 
   Command *ctl = seq->command("control", "Enable, disable, reset a RAM and set its mode");
@@ -147,14 +147,14 @@ void add_seq(Command &root) {
     if (en < 0 && s < 0 && rc < 0 && !*reset && t < 0)
       ctl->fail("give --enable, --disable, --single, --recycle, --reset or --trigsel");
     int rs = *reset;
-    return [=] { EvgSeqRamControl(eg, r, en, s, rc, rs, t); };
+    return changing([=] { EvgSeqRamControl(eg, r, en, s, rc, rs, t); });
   });
 
   Command *trig = seq->command("trigger", "Start a RAM from software");
   const Value *tram = trig->arg("RAM", "sequence RAM, " + RAMS);
   trig->on_parse([=]() -> Step {
     int r = static_cast<int>(trig->number(tram, 0, LAST_RAM));
-    return [r] { EvgSeqRamSWTrig(eg, r); };
+    return changing([r] { EvgSeqRamSWTrig(eg, r); });
   });
 
   // status and dump: one RAM, or both.
@@ -197,7 +197,7 @@ void add_mapping(Command &root) {
     if (!code->given() && !ten->given()) tset->fail("give --code, --enable or both");
     int c = number_or_keep(tset, code, 0, EVG_CODE_LAST);
     int e = tset->state_or_keep(ten);
-    return [=] { EvgSetTriggerEvent(eg, t, c, e); };
+    return changing([=] { EvgSetTriggerEvent(eg, t, c, e); });
   });
   trigger->command("dump", "Print trigger events " + settable)->on_run([] {
     EvgTriggerEventDump(eg);
@@ -216,7 +216,7 @@ void add_mapping(Command &root) {
     int u = static_cast<int>(uset->number(unum, 0, EVG_UNIVIN_COUNT - 1));
     int t = number_or_keep(uset, utrig, 0, LAST_TRIGGER);
     int d = number_or_keep(uset, udbus, 0, LAST_BIT);
-    return [=] { EvgSetUnivinMap(eg, u, t, d); };
+    return changing([=] { EvgSetUnivinMap(eg, u, t, d); });
   });
   univin->command("dump", "Print the mapping of inputs " + range(0, EVG_UNIVIN_DUMPED - 1))
       ->on_run([] { EvgUnivinDump(eg); });
@@ -241,7 +241,7 @@ void add_mapping(Command &root) {
     if (s < 0)
       dset->fail("SOURCE must be off, ext, mxc, fwd or " + numbers + ", got " +
                  shown(source->text));
-    return [=] { EvgSetDBusMap(eg, b, s); };
+    return changing([=] { EvgSetDBusMap(eg, b, s); });
   });
   dbus->command("dump", "Print the source of DBus bits " + BITS)->on_run([] { EvgDBusDump(eg); });
 
@@ -251,7 +251,7 @@ void add_mapping(Command &root) {
   univout->on_parse([=]() -> Step {
     int o = static_cast<int>(univout->number(out, 0, EVG_UNIVOUT_COUNT - 1));
     int m = static_cast<int>(univout->number(map, 0, 0xFFFF));
-    return [=] { EvgSetUnivOutMap(eg, o, m); };
+    return changing([=] { EvgSetUnivOutMap(eg, o, m); });
   });
 }
 
@@ -268,12 +268,12 @@ void add_mxc(Command &root) {
     bool p = presc->given(), t = trig->given();
     std::uint32_t pv = p ? set->number(presc, 0, 0xFFFFFFFF) : 0;
     int tv = t ? number_or_none(set, trig, 0, LAST_TRIGGER) : -1;
-    return [=] {
+    return changing([=] {
       if (p) EvgSetMXCPrescaler(eg, m, pv);
       if (t) EvgSetMxcTrigMap(eg, m, tv);
-    };
+    });
   });
-  mxc->command("sync", "Synchronise all counters")->on_run([] { EvgSyncMxc(eg); });
+  mxc->command("sync", "Synchronise all counters")->on_run(changing([] { EvgSyncMxc(eg); }));
   mxc->command("dump", "Print counters " + range(0, EVG_MXC_DUMPED - 1))->on_run([] {
     EvgMXCDump(eg);
   });
@@ -299,10 +299,10 @@ void add_ac(Command &root) {
     bool m = map->given();
     int mv = m ? number_or_none(set, map, 0, EVG_ACMAP_LAST) : -1;
     bool input = div->given() || delay->given() || bypass->given() || sync->given();
-    return [=] {
+    return changing([=] {
       if (input) EvgSetACInput(eg, b, s, d, dl);
       if (m) EvgSetACMap(eg, mv);
-    };
+    });
   });
   ac->command("dump", "Print the AC input settings")->on_run([] { EvgACDump(eg); });
 }
@@ -312,10 +312,10 @@ void add_evan(Command &root) {
   add_switch(
       evan, "enable", "Switch event capture on or off", [](int s) { EvgEvanEnable(eg, s); },
       [] { return EvgEvanGetEnable(eg) != 0; });
-  evan->command("reset", "Reset the capture unit")->on_run([] { EvgEvanReset(eg); });
-  evan->command("reset-count", "Reset the capture unit's count")->on_run([] {
+  evan->command("reset", "Reset the capture unit")->on_run(changing([] { EvgEvanReset(eg); }));
+  evan->command("reset-count", "Reset the capture unit's count")->on_run(changing([] {
     EvgEvanResetCount(eg);
-  });
+  }));
 
   Command *dump = evan->command(
       "dump", "Take out and print captured events as 'Code CODE, HIGH:LOW' (timestamp words)");
@@ -330,6 +330,7 @@ void add_evan(Command &root) {
       auto take = [&printed, n] {
         EvanStruct ev;
         while (EvgEvanGetEvent(eg, &ev) == 0) {
+          if (ev.EventCode > EVG_CODE_LAST) check_board();  // a board that reads all ones
           std::printf("Code %08x, %08x:%08x\n", ev.EventCode, ev.TimestampHigh, ev.TimestampLow);
           if (++printed == n) return true;
         }
@@ -365,12 +366,11 @@ void commands(Command &root) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  Tool tool{"zelt-evg",
-            "zelt-evg: configure and operate an event generator board.",
+  Tool tool{"zelt-evg", "zelt-evg: configure and operate an event generator board.",
             "zelt-evg /dev/zelt-sim/evg0 enable on + swevent enable on + swevent send 0x7d",
-            BOARD_GENERATOR,
-            commands,
-            [](const char *path) { return EvgOpen(&eg, path); },
-            [](int fd) { EvgClose(fd); }};
+            ZELT_BOARD_GENERATOR, commands, [](const char *path) { return EvgOpen(&eg, path); },
+            [](int fd) { EvgClose(fd); },
+            // A removed board reads all ones; no firmware version is.
+            [] { return eg->FPGAVersion == 0xFFFFFFFFu; }};
   return run(tool, argc, argv);
 }

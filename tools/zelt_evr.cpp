@@ -9,12 +9,14 @@
 
 #include "cli.h"
 #include "dbuf.h"
+#include "monitor.h"
 
 using namespace zelt::tools;
 
 namespace {
 
 volatile ZeltErRegs *er;
+int fd = -1;
 
 // Ranges of the receiver's parts.
 constexpr std::uint32_t LAST_RAM = EVR_MAPRAM_COUNT - 1;
@@ -50,7 +52,8 @@ void add_control(Command &root) {
   const bool *clear = vio->flag("--clear", "clear the flag after reading it");
   vio->on_parse([=]() -> Step {
     int c = *clear;
-    return [c] { std::printf("%d\n", EvrGetViolation(er, c)); };
+    Step step = [c] { std::printf("%d\n", EvrGetViolation(er, c)); };
+    return c ? changing(step) : step;
   });
 
   Command *frac =
@@ -60,7 +63,7 @@ void add_control(Command &root) {
     if (!word->given())
       return [] { std::printf("%08x\n", static_cast<unsigned>(EvrGetFracDiv(er))); };
     int w = static_cast<int>(frac->number(word, 0, 0xFFFFFFFF));
-    return [w] { EvrSetFracDiv(er, w); };
+    return changing([w] { EvrSetFracDiv(er, w); });
   });
 }
 
@@ -102,10 +105,10 @@ void add_map_edit(Command *map, const char *name, const char *about, int enable,
     bool pulses = t >= 0 || s >= 0 || cl >= 0;
     if (!pulses && edits.empty())
       c->fail("give --trig, --set, --clear, --fifo, --latch, --led, --forward or --stop-fifo");
-    return [=] {
+    return changing([=] {
       for (const MapFlag *f : edits) f->edit(er, r, k, enable);
       if (pulses) pulse(er, r, k, t, s, cl);
-    };
+    });
   });
 }
 
@@ -121,7 +124,7 @@ void add_map(Command &root) {
   en->on_parse([=]() -> Step {
     int r = static_cast<int>(en->number(ram, 0, LAST_RAM));
     int s = state->given() ? en->state(state) : 1;
-    return [=] { EvrMapRamEnable(er, r, s); };
+    return changing([=] { EvrMapRamEnable(er, r, s); });
   });
 
   Command *dump = map->command("dump", "Print the non-empty entries of a RAM");
@@ -143,7 +146,7 @@ void add_fifo(Command &root) {
           std::puts("FIFO empty");
       });
   fifo->command("dump", "Take out and print every event")->on_run([] { EvrDumpFIFO(er); });
-  fifo->command("reset", "Empty the FIFO")->on_run([] { EvrClearFIFO(er); });
+  fifo->command("reset", "Empty the FIFO")->on_run(changing([] { EvrClearFIFO(er); }));
   add_switch(
       fifo, "enable", "Start or stop the FIFO", [](int s) { EvrEnableFIFO(er, s); },
       [] { return EvrGetFIFOState(er) == 0; });
@@ -159,7 +162,7 @@ void add_fifo(Command &root) {
     bool d = div->given();
     int dv = d ? static_cast<int>(time->number(div, 0, 0xFFFFFFFF)) : 0;
     int b = time->state_or_keep(dbus);
-    return [=] {
+    Step step = [=] {
       if (d) EvrSetTimestampDivider(er, dv);
       if (b >= 0) EvrSetTimestampDBus(er, b);
       std::printf("Counter %08x:%08x\nLatch %08x:%08x\n",
@@ -168,6 +171,7 @@ void add_fifo(Command &root) {
                   static_cast<unsigned>(EvrGetSecondsLatch(er)),
                   static_cast<unsigned>(EvrGetTimestampLatch(er)));
     };
+    return d || b >= 0 ? changing(step) : step;
   });
 }
 
@@ -204,10 +208,10 @@ void add_pulse(Command &root) {
       set->fail(
           "give --presc/--delay/--width, --polarity, --map-trig, --map-set, --map-reset "
           "or --enable");
-    return [=] {
+    return changing([=] {
       if (timing) EvrSetPulseParams(er, g, p, d, w);
       if (props) EvrSetPulseProperties(er, g, neg, r, s, t, e);
-    };
+    });
   });
 
   Command *dump = pulse->command("dump", "Print pulse generators 0..COUNT-1");
@@ -228,12 +232,12 @@ void add_prescaler(Command &root) {
   presc->on_parse([=]() -> Step {
     int n = static_cast<int>(presc->number(num, 0, EVR_PRESCALER_COUNT - 1));
     std::uint32_t d = presc->number(div, 0, 0xFFFFFFFF);
-    return [=] {
+    return changing([=] {
       unsigned got = static_cast<unsigned>(EvrSetPrescaler(er, n, d));
       if (got != d)
         throw BoardError("prescaler: " + std::to_string(n) + " reads back " + hex(got) +
                          " after writing " + hex(d));
-    };
+    });
   });
 }
 
@@ -260,7 +264,7 @@ void add_out(Command &root) {
     set->on_parse([=]() -> Step {
       int o = static_cast<int>(set->number(output, 0, g.count - 1));
       int m = static_cast<int>(set->number(map, 0, 0xFFFF));
-      return [=] { g.set(er, o, m); };
+      return changing([=] { g.set(er, o, m); });
     });
     Command *dump = group->command("dump", "Print the map codes of outputs 0..COUNT-1");
     const Value *count =
@@ -289,7 +293,7 @@ void add_irq(Command &root) {
     const Value *v = c->arg(w.arg, "0..0xffffffff, passed to the board");
     c->on_parse([=]() -> Step {
       int m = static_cast<int>(c->number(v, 0, 0xFFFFFFFF));
-      return [=] { w.write(er, m); };
+      return changing([=] { w.write(er, m); });
     });
   }
 }
@@ -353,11 +357,11 @@ void add_input(Command &root) {
       int s = c->state(state);
       int k = code->given() ? static_cast<int>(c->number(code, 0, EVR_CODE_LAST)) : -1;
       std::string what = std::string("input ") + ie.name;
-      return [=] {
+      return changing([=] {
         if (ie.set(er, t, k, s) < 0)
           throw BoardError(what + ": input " + std::to_string(t) +
                            " did not keep the word written");
-      };
+      });
     });
   }
   Command *dbus = input->command("dbus", "Set an input's back DBus bits");
@@ -366,22 +370,22 @@ void add_input(Command &root) {
   dbus->on_parse([=]() -> Step {
     int t = static_cast<int>(dbus->number(ttl, 0, LAST_INPUT));
     int m = static_cast<int>(dbus->number(mask, 0, BACK_DBUS));
-    return [=] {
+    return changing([=] {
       if (EvrSetBackDBus(er, t, m) < 0)
         throw BoardError("input dbus: input " + std::to_string(t) +
                          " did not keep the word written");
-    };
+    });
   });
 }
 
 void add_diag(Command &root) {
   Command *diag = root.group("diag", "Diagnostic counters " + range(0, EVR_DIAG_COUNT - 1));
-  diag->command("clear", "Reset every counter")->on_run([] { EvrClearDiagCounters(er); });
+  diag->command("clear", "Reset every counter")->on_run(changing([] { EvrClearDiagCounters(er); }));
   Command *en = diag->command("enable", "Switch every counter on or off");
   const Value *state = en->arg("STATE", "on or off", "on|off");
   en->on_parse([=]() -> Step {
     int s = en->state(state);
-    return [s] { EvrEnableDiagCounters(er, s); };
+    return changing([s] { EvrEnableDiagCounters(er, s); });
   });
   Command *read = diag->command("read", "Print counter IDX, or all");
   const Value *idx = read->optional_arg("IDX", "counter, " + range(0, EVR_DIAG_COUNT - 1));
@@ -404,7 +408,7 @@ void add_delay(Command &root) {
   en->on_parse([=]() -> Step {
     int m = static_cast<int>(en->number(mod, 0, EVR_DELAY_MODULES - 1));
     int s = en->state(state);
-    return [=] { EvrUnivDlyEnable(er, m, s); };
+    return changing([=] { EvrUnivDlyEnable(er, m, s); });
   });
   Command *set = delay->command("set", "Load a module's two delays");
   const Value *smod = set->arg("MODULE", "delay module, " + modules);
@@ -414,7 +418,7 @@ void add_delay(Command &root) {
     int m = static_cast<int>(set->number(smod, 0, EVR_DELAY_MODULES - 1));
     std::uint32_t a = set->number(d0, 0, EVR_UDMWORD_DELAY),
                   b = set->number(d1, 0, EVR_UDMWORD_DELAY);
-    return [=] { EvrUnivDlySetDelay(er, m, a, b); };
+    return changing([=] { EvrUnivDlySetDelay(er, m, a, b); });
   });
 }
 
@@ -430,19 +434,18 @@ void commands(Command &root) {
   add_input(root);
   add_diag(root);
   add_delay(root);
+  add_monitor(root, er, fd);
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  Tool tool{"zelt-evr",
-            "zelt-evr: configure and operate an event receiver board.",
+  Tool tool{"zelt-evr", "zelt-evr: configure and operate an event receiver board.",
             "zelt-evr /dev/zelt-sim/evr0 enable on + map set 0 0x7d --fifo + map enable 0 + "
             "fifo enable on + status",
-            BOARD_RECEIVER,
-            commands,
-            [](const char *path) { return EvrOpen(&er, path); },
-            [](int fd) { EvrClose(fd); },
-            [](bool on) { erapiDebug = on; }};
+            ZELT_BOARD_RECEIVER, commands, [](const char *path) { return fd = EvrOpen(&er, path); },
+            [](int d) { EvrClose(d); },
+            // A removed board reads all ones; no firmware version is.
+            [] { return er->FPGAVersion == 0xFFFFFFFFu; }, [](bool on) { erapiDebug = on; }};
   return run(tool, argc, argv);
 }

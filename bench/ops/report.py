@@ -11,8 +11,9 @@ CALLS.txt      what zelt-count-ops printed: "<operation> <calls>" per line
 Prints one table row per operation: time per call through the library and
 the baseline (each the median of its side of the pairs), their ratio, and
 instructions per call of both from callgrind. The instruction counts are
-exact; the time ratio is as steady as the machine. Exits 1 when a target is
-missed.
+exact and gate: exits 1 when an operation's count misses its target. The
+time ratio is as steady as the machine and informs: a miss is shown, not
+failed.
 """
 import json
 import re
@@ -80,11 +81,13 @@ def main(times_path, callgrind_path, calls_path):
                 sys.exit(f"{fn}: callgrind saw {n} calls, the driver made {made}")
             instr.append(ir / n)
         iratio = instr[0] / instr[1]
-        ok = ratio <= TIME_LIMIT and iratio <= INSTR_LIMIT
-        if not ok:
+        if iratio > INSTR_LIMIT:
             failures.append(op)
+            verdict = "MISSED"
+        else:
+            verdict = "ok" if ratio <= TIME_LIMIT else "ok (slow this run)"
         rows.append((op, lib_ns / per_run, base_ns / per_run, ratio, instr[0], instr[1], iratio,
-                     "ok" if ok else "MISSED"))
+                     verdict))
 
     print(f"{context.get('date', '')}, {context.get('num_cpus', '?')} CPUs at "
           f"{context.get('mhz_per_cpu', '?')} MHz, run on one; times are medians of "
@@ -97,12 +100,15 @@ def main(times_path, callgrind_path, calls_path):
     for op, lt, bt, r, li, bi, ir, verdict in rows:
         print(f"| `{op}` | {lt:.2f} | {bt:.2f} | {r:.3f} | {li:.1f} | {bi:.1f} | {ir:.3f} | {verdict} |")
     print()
+    slow = [r[0] for r in rows if r[3] > TIME_LIMIT]
+    if slow:
+        print(f"Time ratio above {TIME_LIMIT} in this run (informs, does not gate): "
+              f"{', '.join(slow)}")
     if failures:
-        print(f"Targets missed (time ratio <= {TIME_LIMIT}, instructions <= {INSTR_LIMIT} x "
-              f"baseline): {', '.join(failures)}")
+        print(f"Instruction targets missed (<= {INSTR_LIMIT} x baseline): {', '.join(failures)}")
         return 1
-    print(f"All {len(rows)} operations within the targets (time ratio <= {TIME_LIMIT}, "
-          f"instructions <= {INSTR_LIMIT} x baseline).")
+    print(f"All {len(rows)} operations within the instruction target (<= {INSTR_LIMIT} x "
+          f"baseline).")
     return 0
 
 

@@ -21,7 +21,7 @@ def _describe(node: str) -> str:
         with Receiver(node) as r:
             return f"receiver, form factor {r.get_form_factor()}"
     except OSError as e:
-        return f"not a board: {e.strerror}"
+        return e.strerror
 
 
 def _simulated() -> list[str]:

@@ -3,6 +3,8 @@ library rejects, refused here with a ValueError that names them."""
 
 from __future__ import annotations
 
+from ._cdecl import integer
+
 KEEP = -1  # a tri-state or optional value outside every range: the board keeps its bit or field
 
 
@@ -35,6 +37,8 @@ class Bound:
     def __call__(self, value: int | None) -> int:
         if value is None and self.first is None:
             return KEEP
+        if value is not None:
+            value = integer(self.name, value)
         if value is None or value > self.last or (self.first is not None and value < self.first):
             raise ValueError(f"{self.name} must be {self}, not {value!r}")
         return value
@@ -52,7 +56,12 @@ def index(name: str, count: int) -> Bound:
 
 def payload(name: str, data: bytes, largest: int) -> bytes:
     """A data buffer to send: 4 to largest bytes, a multiple of 4."""
-    data = bytes(data)
+    try:
+        if isinstance(data, int):  # bytes(n) would be n zero bytes
+            raise TypeError
+        data = bytes(data)
+    except TypeError:
+        raise TypeError(f"{name} must be bytes, not {type(data).__name__}") from None
     if not 4 <= len(data) <= largest or len(data) % 4:
         raise ValueError(f"{name} must be 4 to {largest} bytes, a multiple of 4, not {len(data)}")
     return data

@@ -9,7 +9,7 @@ import os
 from collections.abc import Callable
 from typing import Any, Self
 
-from . import _capture, _docs
+from . import _capture, _docs, _node_problem
 from ._library import lib
 
 
@@ -39,14 +39,17 @@ class Board:
         self._regs = ctypes.c_void_p()
 
     def open(self) -> Self:
-        """Opens the node and maps the register window (EvgOpen, EvrOpen);
-        OSError with the errno when that fails."""
+        """Opens the node and maps the register window (EvgOpen, EvrOpen).
+        When that fails, the OSError of the errno (FileNotFoundError, ...)
+        with the path, and as its text why, in the tools' words: the
+        simulator to preload, the simulated system that does not run, not
+        a board of this kind, a file too small."""
         if self.fd >= 0:
             raise ValueError(f"{self!r} is open already")
-        fd = getattr(lib, self._OPEN)(ctypes.byref(self._regs), os.fsencode(self.path))
+        fd = getattr(lib, self._OPEN)(ctypes.byref(self._regs), self.path)
         if fd < 0:
             code = ctypes.get_errno()
-            raise OSError(code, os.strerror(code), self.path)
+            raise OSError(code, _node_problem.explain(self._OPEN[:3], self.path, code), self.path)
         self.fd = fd
         return self
 

@@ -9,6 +9,10 @@ import os
 from . import _api, _cdecl, _config
 
 RECORDS = _cdecl.records(_api.RECORDS)
+# Parameters declared int that carry a whole register, written unchanged:
+# Python takes them as the unsigned words the getters return (IRQEN is bit 31).
+WORDS = ("EvgSetFracDiv.fracdiv", "EvrSetFracDiv.fracdiv", "EvrSetTimestampDivider.div",
+         "EvrIrqEnable.mask", "EvrClearIrqFlags.mask", "EvrSetPulseIrqMap.map")
 
 
 def path() -> str:
@@ -21,7 +25,7 @@ def _load() -> ctypes.CDLL:
         lib = ctypes.CDLL(path(), use_errno=True)
     except OSError as e:
         raise ImportError(f"zelt: the library is not where the package expects it: {e}") from e
-    _cdecl.prototypes(lib, _api.FUNCTIONS, RECORDS)
+    _cdecl.prototypes(lib, _api.FUNCTIONS, RECORDS, WORDS)
     return lib
 
 

@@ -23,6 +23,10 @@ def method(c_name: str) -> str:
     return "_".join(w.lower() for w in joined)
 
 
+# Parameters that Python names otherwise: a board object takes its device node as path.
+_RENAMED = {"device_name": "path"}
+
+
 def parameter(c_name: str) -> str:
     """useRF -> use_rf, map_reset_ena -> map_reset_ena."""
-    return re.sub(r"(?<=[a-z0-9])(?=[A-Z])", "_", c_name).lower()
+    return _RENAMED.get(c_name) or re.sub(r"(?<=[a-z0-9])(?=[A-Z])", "_", c_name).lower()

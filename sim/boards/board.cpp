@@ -15,12 +15,15 @@ int group_index(char group) {
 }
 }  // namespace
 
-Board::Board(System &s, int id, std::uint8_t *window, std::size_t size, BoardInputs &inputs)
+Board::Board(System &s, int id, std::uint8_t *window, std::size_t size, BoardInputs &inputs,
+             RegisterMap map)
     : sys(s),
       regs(window, size, &s.removed()),
       id_(id),
       name_(tracing::board_name(id)),
-      inputs_(inputs) {}
+      inputs_(inputs) {
+  declare(regs, map);
+}
 
 bool Board::input_exists(char group, int n) {
   return group_index(group) >= 0 && n >= 0 && n < BoardInputs::PER_GROUP;

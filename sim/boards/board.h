@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "boards/regfile.h"
+#include "boards/register_map.h"
 
 namespace zelt::sim {
 
@@ -25,8 +26,11 @@ struct BoardInputs {
 
 class Board {
  public:
-  // id: 0 for the generator, n + 1 for receiver n (the trace numbering).
-  Board(System &sys, int id, std::uint8_t *window, std::size_t size, BoardInputs &inputs);
+  // id: 0 for the generator, n + 1 for receiver n (the trace numbering);
+  // map: every register of the window, declared before any part adds
+  // behaviour.
+  Board(System &sys, int id, std::uint8_t *window, std::size_t size, BoardInputs &inputs,
+        RegisterMap map);
   virtual ~Board() = default;
   Board(const Board &) = delete;
   Board &operator=(const Board &) = delete;

@@ -19,7 +19,6 @@ DbufTx::DbufTx(Board &board, State &state, std::uint32_t control, std::uint32_t 
       done_(std::move(done)),
       timer_(board.sys.clock, state.done, [this] { finish(); }) {
   RegisterFile &r = board.regs;
-  r.declare(control, {.reset = tx::TXREADY, .read_only = tx::TXREADY, .action = tx::TXTRIG});
   r.on_write(control,
              [this, &r](std::uint32_t o, std::uint32_t, std::uint32_t value, std::uint32_t mask) {
                const std::uint32_t word = r.get32(o);

@@ -31,7 +31,7 @@ class MappedInputs {
   MappedInputs &operator=(const MappedInputs &) = delete;
 
   // The field of mask of the high inputs' words, ORed.
-  std::uint32_t high_bits(std::uint32_t mask) const {
+  std::uint32_t high_bits(Mask mask) const {
     std::uint32_t bits = 0;
     for (int n = 0; n < count_; ++n)
       if (board_.input(group_, n)) bits |= field_get(mask, board_.regs.get32(word_(n)));

@@ -1,5 +1,8 @@
 #include "boards/regfile.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace zelt::sim {
 
 namespace {
@@ -24,7 +27,7 @@ std::uint32_t lane_mask(unsigned width) { return width == 32 ? 0xFFFFFFFFu : (1u
 }  // namespace
 
 RegisterFile::RegisterFile(std::uint8_t *bytes, std::size_t size, const std::uint32_t *removed)
-    : bytes_(bytes), size_(size), removed_(removed), table_(size / 4) {}
+    : bytes_(bytes), size_(size), removed_(removed), table_(size / 4), named_(size / 4) {}
 
 std::uint32_t RegisterFile::get32(std::uint32_t off) const { return load_be32(bytes_ + off); }
 void RegisterFile::set32(std::uint32_t off, std::uint32_t v) { store_be32(bytes_ + off, v); }
@@ -44,22 +47,31 @@ RegisterFile::Behaviour &RegisterFile::behaviour(std::uint32_t off) {
   return *slot;
 }
 
+// A part that gives behaviour to a word outside the map is a fault of the
+// model: every register with behaviour is listed in one place.
+RegisterFile::Behaviour &RegisterFile::named_behaviour(std::uint32_t off) {
+  if (!named_[off / 4]) {
+    std::fprintf(stderr, "zelt-sim: behaviour at offset 0x%04x, which the register map lacks\n",
+                 static_cast<unsigned>(off));
+    std::abort();
+  }
+  return behaviour(off);
+}
+
+void RegisterFile::name(std::uint32_t off) { named_[off / 4] = true; }
+
 void RegisterFile::declare(std::uint32_t off, const RegisterDecl &d) {
-  RegisterDecl &mine = behaviour(off).decl;
-  mine.reset |= d.reset;
-  mine.read_only |= d.read_only;
-  mine.w1c |= d.w1c;
-  mine.action |= d.action;
+  named_behaviour(off).decl = d;
 }
 
 void RegisterFile::on_read(std::uint32_t off, ReadFilter f) {
-  behaviour(off).reads.push_back(std::move(f));
+  named_behaviour(off).reads.push_back(std::move(f));
 }
 void RegisterFile::after_read(std::uint32_t off, AfterRead f) {
-  behaviour(off).afters.push_back(std::move(f));
+  named_behaviour(off).afters.push_back(std::move(f));
 }
 void RegisterFile::on_write(std::uint32_t off, WriteHook f) {
-  behaviour(off).writes.push_back(std::move(f));
+  named_behaviour(off).writes.push_back(std::move(f));
 }
 
 void RegisterFile::power_on() {

@@ -59,9 +59,12 @@ class RegisterFile {
   // Buffer windows are byte streams.
   std::uint8_t *bytes(std::uint32_t off) { return bytes_ + off; }
 
-  // Semantics of the 32-bit word at off; declarations of several parts of
-  // the board on one word add up.
+  // The word at off belongs to a register of the board's map; only such
+  // words take declarations and hooks (see register_map.h).
+  void name(std::uint32_t off);
+  // Semantics of the 32-bit word at off, declared once, by the map.
   void declare(std::uint32_t off, const RegisterDecl &d);
+  // Behaviour on a word of the map.
   void on_read(std::uint32_t off, ReadFilter f);
   void after_read(std::uint32_t off, AfterRead f);
   void on_write(std::uint32_t off, WriteHook f);
@@ -85,12 +88,14 @@ class RegisterFile {
     std::vector<WriteHook> writes;
   };
   Behaviour &behaviour(std::uint32_t off);
+  Behaviour &named_behaviour(std::uint32_t off);
   std::uint32_t shown(std::uint32_t word_off) const;
 
   std::uint8_t *bytes_;
   std::size_t size_;
   const std::uint32_t *removed_;
   std::vector<std::unique_ptr<Behaviour>> table_;  // one slot per word
+  std::vector<bool> named_;                        // per word: in the register map
 };
 
 }  // namespace zelt::sim

@@ -7,9 +7,34 @@
 #include <cerrno>
 #include <cstring>
 
+#include "boards/state_layout.h"
 #include "host/real.h"
 
 namespace zelt::sim {
+
+// Follows the memory's layout, so that processes of another build refuse to
+// attach rather than misread it: the header's members and the boards' state.
+constexpr std::uint32_t REGION_LAYOUT = layout_hash({
+    BOARDS_LAYOUT,
+    sizeof(RegionHeader),
+    ZELT_LAYOUT_MEMBER(RegionHeader, magic),
+    ZELT_LAYOUT_MEMBER(RegionHeader, layout),
+    ZELT_LAYOUT_MEMBER(RegionHeader, receivers),
+    ZELT_LAYOUT_MEMBER(RegionHeader, size),
+    ZELT_LAYOUT_MEMBER(RegionHeader, boards),
+    ZELT_LAYOUT_MEMBER(RegionHeader, lock),
+    ZELT_LAYOUT_MEMBER(RegionHeader, wall_start_ns),
+    ZELT_LAYOUT_MEMBER(RegionHeader, irq_dirty),
+    ZELT_LAYOUT_MEMBER(RegionHeader, stopped),
+    ZELT_LAYOUT_MEMBER(RegionHeader, shared),
+    ZELT_LAYOUT_MEMBER(RegionHeader, clock),
+    ZELT_LAYOUT_MEMBER(RegionHeader, descriptors),
+    ZELT_LAYOUT_MEMBER(RegionHeader, trace),
+    ZELT_LAYOUT_MEMBER(RegionHeader, vcd),
+    ZELT_LAYOUT_MEMBER(RegionHeader, web),
+    ZELT_LAYOUT_MEMBER(RegionHeader, link),
+    ZELT_LAYOUT_MEMBER(RegionHeader, name),
+});
 
 namespace {
 

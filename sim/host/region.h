@@ -1,6 +1,6 @@
 // The memory a system lives in: a header (the lock, board time, the board
 // descriptors of every process, the system-wide trace, the waveform
-// recording) followed by the
+// recording, what a web view reads) followed by the
 // boards' state and the clock's heap. Nothing in it is a pointer, so every
 // process can map it anywhere. A private system's region is memory of its
 // process alone (a fork copies it); a shared system's region is a memory
@@ -18,13 +18,12 @@
 #include "host/link/state.h"
 #include "host/system_trace.h"
 #include "host/vcd/state.h"
+#include "host/web/edges.h"
 
 namespace zelt::sim {
 
-// Changes whenever the memory's layout does: processes of another build
-// refuse to attach rather than misread it.
-constexpr std::uint32_t REGION_LAYOUT = 4;
-// What such a process says.
+// What a process of a build whose memory is laid out otherwise says when it
+// is refused (region.cpp: the layout number).
 constexpr const char *ANOTHER_BUILD =
     "the system runs another build of the simulator; stop it and start it again";
 constexpr std::size_t SYSTEM_NAME_MAX = 64;
@@ -46,6 +45,7 @@ struct RegionHeader {
   SystemTrace trace;
   vcd::State vcd;
   link::State link;
+  web::State web;  // what a web view of the system reads
   char name[SYSTEM_NAME_MAX + 1];
 };
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/web/address.h"
 #include "zelt_sim.h"
 
 namespace {
@@ -46,7 +47,7 @@ const char *const kUsage =
 struct Command {
   const char *about;
   const char *usage;
-  bool options;  // takes --receivers, --manual-time, --trace and --vcd
+  bool options;  // takes --receivers, --manual-time, --trace, --vcd and --web
   const char *arg;
 };
 
@@ -54,12 +55,14 @@ const std::map<std::string, Command> kCommands = {
     {"start",
      {"Start a system in the background and return once programs can attach to it.",
       "zelt-sim start [--name NAME] [--receivers N] [--manual-time] [--trace FILE] [--vcd FILE]\n"
-      "                 [--link-serve ADDR:PORT] [--link-from HOST:PORT [--link-delay TICKS]]",
+      "                [--web [ADDRESS:]PORT [--web-public]]\n"
+      "                [--link-serve ADDR:PORT] [--link-from HOST:PORT [--link-delay TICKS]]",
       true, nullptr}},
     {"run",
      {"Run a system in the foreground until it is stopped or Ctrl-C.",
       "zelt-sim run [--name NAME] [--receivers N] [--manual-time] [--trace FILE] [--vcd FILE]\n"
-      "               [--link-serve ADDR:PORT] [--link-from HOST:PORT [--link-delay TICKS]]",
+      "                [--web [ADDRESS:]PORT [--web-public]]\n"
+      "                [--link-serve ADDR:PORT] [--link-from HOST:PORT [--link-delay TICKS]]",
       true, nullptr}},
     {"status",
      {"Show the system's boards, the programs attached and their board descriptors, "
@@ -89,7 +92,13 @@ const char *const kOptionHelp =
     "                   there; its evg0 does not open here, board time follows its\n"
     "                   generator's (either may start first)\n"
     "  --link-delay TICKS  from the generator's send to arrival here, 1..7500000000\n"
-    "                   (default 125000, 1 ms); silent longer, the link is lost\n";
+    "                   (default 125000, 1 ms); silent longer, the link is lost (start, run)\n"
+    "  --web [ADDRESS:]PORT\n"
+    "                   a live, read-only view of the boards in a browser at\n"
+    "                   http://ADDRESS:PORT/ (default address 127.0.0.1), and its\n"
+    "                   JSON at /api/status (start, run)\n"
+    "  --web-public     let --web name an address outside loopback: whoever reaches\n"
+    "                   it sees every board of this user (start, run)\n";
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -159,6 +168,11 @@ bool parse(int argc, char **argv, Line &line) {
       line.options.link_delay =
           static_cast<std::uint64_t>(number("--link-delay", value(), 1, 7500000000L));
       delay_given = true;
+    } else if (c.options && a == "--web") {
+      line.options.web = value();
+      if (line.options.web.empty()) throw UsageError("--web needs [ADDRESS:]PORT");
+    } else if (c.options && a == "--web-public") {
+      line.options.web_public = true;
     } else if (c.arg && line.arg.empty() && a.rfind("-", 0) != 0) {
       line.arg = a;
     } else {
@@ -170,9 +184,25 @@ bool parse(int argc, char **argv, Line &line) {
   if (line.options.manual_time && !line.options.link_from.empty())
     throw UsageError("a system with --link-from follows its generator's time: no --manual-time");
   if (c.arg && line.arg.empty()) throw UsageError(line.command + ": " + c.arg + " is required");
+  zelt::sim::web::Address where;
+  std::string why;
+  if (!line.options.web.empty() &&
+      !zelt::sim::web::parse_address(line.options.web, line.options.web_public, where, why))
+    throw UsageError(why);
+  if (line.options.web_public && line.options.web.empty())
+    throw UsageError("--web-public goes with --web");
   if (line.name == "private")
     throw UsageError("'private' names boards of one process, not a shared system; give --name");
   return true;
+}
+
+// Where the web view listens, as a browser is pointed there.
+std::string web_url(const Line &l) {
+  zelt::sim::web::Address a;
+  std::string why;
+  zelt::sim::web::parse_address(l.options.web, true, a, why);
+  const bool v6 = a.host.find(':') != std::string::npos;
+  return "http://" + (v6 ? "[" + a.host + "]" : a.host) + ":" + std::to_string(a.port) + "/";
 }
 
 int run(const Line &l) {
@@ -183,8 +213,10 @@ int run(const Line &l) {
                 !l.options.link_from.empty() ? ("link from " + l.options.link_from).c_str()
                 : l.options.manual_time      ? "manual time"
                                              : "wall-clock time");
+    if (!l.options.web.empty()) std::printf("zelt-sim: web view at %s\n", web_url(l).c_str());
   } else if (l.command == "run") {
     std::printf("zelt-sim: system '%s' runs; Ctrl-C stops it\n", l.name.c_str());
+    if (!l.options.web.empty()) std::printf("zelt-sim: web view at %s\n", web_url(l).c_str());
     std::fflush(stdout);
     shared::run(l.name, l.options);
   } else if (l.command == "status") {

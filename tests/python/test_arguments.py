@@ -137,11 +137,24 @@ def test_none_keeps_the_bit_or_field(boards):
     assert (ac & EvgACControl.DIVIDER) >> 8 == 6 and ac & EvgACControl.DELAY == 9
 
 
-def test_a_sequence_is_checked_whole_before_it_is_written(boards):
+@pytest.mark.parametrize("events,error", [
+    ([(t, 1) for t in range(2049)], "events: a sequence RAM holds 2048 entries, not 2049"),
+    ([(1000, 1), (500, 2), (2000, 3)],
+     "events[1]: timestamps must rise from entry to entry, got 500 after 1000"),
+    ([(0, 1), (7, 2), (7, 3)],
+     "events[2]: timestamps must rise from entry to entry, got 7 after 7"),
+    ([(0, 1), (5, 0)], "events[1]: code must be 1..255, not 0"),
+    ([(0, 1), (5, 256)], "events[1]: code must be 1..255, not 256"),
+    ([(0, 1), (2**32, 2)], "events[1]: timestamp must be 0..0xffffffff (C unsigned int), not "
+                           "4294967296"),
+    ([(0, 1), (-1, 2)], "events[1]: timestamp must be 0..0xffffffff (C unsigned int), not -1"),
+    ([(0, 1), (5, "2")], "events[1]: code must be an int, not str"),
+    ([(0, 1), (5,)], "events[1] must be (timestamp, code), not (5,)"),
+])
+def test_a_sequence_is_checked_whole_before_it_is_written(boards, events, error):
     g, _ = boards
-    for events, message in [([(0, 1)] * 2049, "events must be at most 2048 entries, not 2049"),
-                            ([(0, 1), (5, 256)], "events[1]: code must be 0..255, not 256")]:
-        sim.trace.clear()
-        with pytest.raises(ValueError, match=re.escape(message)):
-            g.load_seq_ram(0, events)
-        assert sim.trace.count() == 0
+    sim.trace.clear()
+    with pytest.raises((ValueError, TypeError)) as failed:
+        g.load_seq_ram(0, events)
+    assert str(failed.value) == error
+    assert sim.trace.count() == 0

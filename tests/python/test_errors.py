@@ -13,20 +13,51 @@ import zelt.sim as sim
 from conftest import python
 
 
-@pytest.mark.parametrize("board,path,code", [
-    (zelt.Receiver, "/dev/zelt-sim/evr1", errno.ENOENT),  # the system has one receiver
-    (zelt.Generator, "/dev/zelt-sim/evr0", errno.EINVAL),  # a receiver's window is smaller
-    (zelt.Receiver, "/dev/null", errno.ENODEV),
-    (zelt.Generator, "/no/such/node", errno.ENOENT),
+NO_ENTRY = "No such file or directory"
+SMALL = "a file of 100 bytes, smaller than an event receiver's register window (32768 bytes)"
+
+
+@pytest.mark.parametrize("board,path,code,why", [
+    (zelt.Receiver, "/dev/zelt-sim/evr1", errno.ENOENT,  # the system has one receiver
+     f"{NO_ENTRY}; no such board among the simulated boards of this process"),
+    (zelt.Receiver, b"/dev/zelt-sim/evr1", errno.ENOENT,
+     f"{NO_ENTRY}; no such board among the simulated boards of this process"),
+    (zelt.Generator, "/dev/zelt-sim/evr0", errno.EINVAL,  # a receiver's window is smaller
+     "not a generator: it opens as an event receiver"),
+    (zelt.Receiver, "/dev/zelt-sim/evg0", errno.EINVAL,
+     "not a receiver: it opens as an event generator"),
+    (zelt.Receiver, "/dev/null", errno.ENODEV, "No such device: not a board's device node"),
+    (zelt.Generator, "/no/such/node", errno.ENOENT, NO_ENTRY),
+    (zelt.Receiver, "evr0", errno.ENOENT, f"{NO_ENTRY}; did you mean /dev/zelt-sim/evr0?"),
+    (zelt.Generator, "evr0", errno.ENOENT, NO_ENTRY),  # the node of the other board
+    (zelt.Receiver, "small", errno.EINVAL, SMALL),
 ])
-def test_open_failures_raise_oserror_with_the_errno(board, path, code):
+def test_open_failures_raise_the_errnos_oserror_saying_why(tmp_path, monkeypatch, board, path,
+                                                           code, why):
     sim.reset(1)
+    (tmp_path / "small").write_bytes(bytes(100))
+    monkeypatch.chdir(tmp_path)
     b = board(path)
     with pytest.raises(OSError) as failed:
         with b:
             pytest.fail("opened")
-    assert failed.value.errno == code and failed.value.filename == path
+    assert type(failed.value) is type(OSError(code, ""))  # FileNotFoundError for ENOENT
+    assert (failed.value.errno, failed.value.strerror, failed.value.filename) == (code, why, path)
     assert b.fd == -1
+
+
+@pytest.mark.parametrize("env,why", [
+    ({"LD_PRELOAD": ""}, "the simulated boards need the simulator preloaded: LD_PRELOAD={lib}"),
+    ({"ZELT_SIM_SYSTEM": "pytest-none"}, "the simulated system 'pytest-none' does not run "
+                                         "(zelt-sim start --name pytest-none)"),
+])
+def test_a_simulated_node_that_is_not_served_says_why(env, why):
+    code = ("import zelt\n"
+            "try:\n    zelt.Receiver('/dev/zelt-sim/evr0').open()\n"
+            "except FileNotFoundError as e:\n    print(e.strerror)\n")
+    run = python("-c", code, env=env)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == f"{NO_ENTRY}; {why.format(lib=sim.library_path())}\n"
 
 
 def test_a_board_is_open_inside_its_with_block_only(boards):

@@ -33,7 +33,7 @@ def test_python_m_zelt_shows_the_version_and_the_boards():
         "  /dev/zelt-sim/evg0: generator",
         "  /dev/zelt-sim/evr0: receiver, form factor 1",
         "  /dev/zelt-sim/evr1: receiver, form factor 1",
-        "  /dev/null: not a board: No such device",
+        "  /dev/null: No such device: not a board's device node",
     ]
 
 

@@ -33,9 +33,9 @@ def test_a_loaded_sequence_plays_as_listed(boards):
 
 def test_the_entry_after_the_list_ends_the_run(boards):
     g, _ = boards
-    g.load_seq_ram(0, [(5, 0x10)] * 3)
+    g.load_seq_ram(0, [(5, 0x10), (6, 0x10), (8, 0x10)])
     g.load_seq_ram(0, [(7, 0x11)])  # shorter: the old entries after it no longer play
     assert g.seq_ram_dump(0).splitlines() == ["Ram0: Timestamp 00000007 Code 11",
-                                              "Ram0: Timestamp 00000005 Code 10"]
+                                              "Ram0: Timestamp 00000008 Code 10"]
     assert sim.peek32("evg0", 0x8000 + 8 + 4) == 0  # position 1: code 0 at timestamp 7
     assert sim.peek32("evg0", 0x8000 + 8) == 7

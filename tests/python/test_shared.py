@@ -45,10 +45,21 @@ def test_processes_attached_to_a_shared_system_see_the_same_boards(system):
     assert not sim.shared.running(system)
 
 
-def test_a_system_that_does_not_run_raises_oserror(system):
+def test_a_system_that_does_not_run_raises_notrunning_saying_so(system):
     sim.stop(system)
-    for call in (sim.shared.status, sim.attach, sim.stop):
-        with pytest.raises(OSError, match=f"'{system}' does not run"):
+    for call, done in [(sim.shared.status, "shown"), (sim.attach, "attached to"),
+                       (sim.stop, "stopped"), (lambda n: sim.shared.advance(n, 1), "advanced")]:
+        with pytest.raises(sim.NotRunning) as failed:
             call(system)
+        assert str(failed.value).startswith(f"the simulated system '{system}' does not run, so "
+                                            f"it cannot be {done}")
+        assert isinstance(failed.value, OSError)
     with pytest.raises(OSError, match="receivers must be 0..64"):
         sim.start(system, receivers=65)
+
+
+def test_a_missing_board_of_a_running_system_is_said_so(system):
+    sim.attach(system)
+    with pytest.raises(FileNotFoundError) as failed:
+        zelt.Receiver(sim.evr_path(2)).open()
+    assert failed.value.strerror.endswith(f"; no such board on the simulated system '{system}'")

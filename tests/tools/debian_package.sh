@@ -9,11 +9,12 @@ tmp=$(mktemp -d /tmp/zelt-deb-XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
 
 maintainer=$(sed -n 's/^ZELT_PACKAGE_MAINTAINER:STRING=//p' "$build/CMakeCache.txt")
-if [ -n "$maintainer" ]; then
-  "$cpack" --config "$build/CPackConfig.cmake" -B "$tmp" >"$tmp/log" 2>&1
-else  # no maintainer known here: the package's other contents are still checked
-  "$cpack" --config "$build/CPackConfig.cmake" -B "$tmp" \
-    -D "CPACK_PACKAGE_CONTACT=zelt test <test@example.invalid>" >"$tmp/log" 2>&1
+# No maintainer known here: the package's other contents are still checked.
+[ -n "$maintainer" ] || set -- -D "CPACK_PACKAGE_CONTACT=zelt test <test@example.invalid>"
+if ! "$cpack" --config "$build/CPackConfig.cmake" -B "$tmp" "$@" >"$tmp/log" 2>&1; then
+  cat "$tmp/log"
+  echo "cpack failed"
+  exit 1
 fi
 if grep -q "CMake Warning" "$tmp/log"; then cat "$tmp/log"; exit 1; fi
 deb=$(ls "$tmp"/*.deb)
@@ -23,7 +24,8 @@ for f in ./usr/lib/libzelt.so.1.0.0 ./usr/lib/libzelt.so.1 ./usr/lib/libzelt.so 
          ./usr/lib/cmake/zelt/zeltConfig.cmake ./usr/lib/cmake/zelt/zeltTargets.cmake \
          ./usr/bin/zelt-evg ./usr/bin/zelt-evr ./usr/share/doc/zelt/README.md \
          ./usr/share/doc/zelt/copyright ./usr/share/doc/zelt/docs/tools.md \
-         ./usr/share/doc/zelt/docs/reliability.md ./usr/share/doc/zelt/examples/README.md; do
+         ./usr/share/doc/zelt/docs/reliability.md ./usr/share/doc/zelt/examples/README.md \
+         ./usr/share/doc/zelt/changelog.gz ./usr/share/man/man1/zelt-evr.1.gz; do
   grep -qx "$f" "$tmp/files" || { echo "package lacks $f"; exit 1; }
 done
 if [ -f "$build/sim/libzelt-sim.so" ]; then
@@ -42,6 +44,12 @@ fi
 dpkg-deb -f "$deb" Depends | grep -q libc6
 if [ -n "$maintainer" ] && [ "$(dpkg-deb -f "$deb" Maintainer)" != "$maintainer" ]; then
   echo "package Maintainer is '$(dpkg-deb -f "$deb" Maintainer)', not '$maintainer'"
+  exit 1
+fi
+# Debian's checks: no error and no warning that is not overridden on purpose.
+if ! lintian --fail-on error,warning "$deb" >"$tmp/lintian" 2>&1; then
+  cat "$tmp/lintian"
+  echo "lintian finds faults in the package"
   exit 1
 fi
 echo "package $(basename "$deb"): ok"

@@ -38,6 +38,13 @@ moved_pc="$tmp/moved/${lib#"$prefix"/}/pkgconfig"
   $(PKG_CONFIG_PATH=$moved_pc pkg-config --cflags --libs zelt)
 mv "$tmp/moved" "$prefix"
 
+# The simulated boards through their own pkg-config file.
+if [ -f "$lib/libzelt-sim.so" ]; then
+  # shellcheck disable=SC2046
+  c++ -std=c++17 -o "$tmp/sim_app_pc" "$consumer/sim_app.cpp" $(pkg-config --cflags --libs zelt-sim)
+  LD_LIBRARY_PATH=$lib "$tmp/sim_app_pc"
+fi
+
 "$cmake" -S "$consumer" -B "$tmp/consumer" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 "$cmake" --build "$tmp/consumer" >/dev/null
 LD_LIBRARY_PATH=$lib "$tmp/consumer/app_c"
@@ -48,7 +55,7 @@ if [ -f "$lib/libzelt-sim.so" ]; then
   # The installed examples name the installed simulator.
   ex=$prefix/share/doc/zelt/examples
   # shellcheck disable=SC2046
-  "$cc" -std=c99 -o "$tmp/road" "$ex/road.c" "$ex/boards.c" "$ex/receiver.c" "$ex/node_problem.c" \
+  "$cc" -std=c99 -o "$tmp/road" "$ex/road.c" "$ex/boards.c" "$ex/receiver.c" \
     $(pkg-config --cflags --libs zelt)
   if LD_LIBRARY_PATH=$lib "$tmp/road" 2>"$tmp/road.err"; then exit 1; fi
   grep -q "LD_PRELOAD=$lib/libzelt-sim.so\$" "$tmp/road.err" || { cat "$tmp/road.err"; exit 1; }

@@ -16,7 +16,7 @@ const std::string EVG = ZELT_EVG, EVR = ZELT_EVR;
 const std::string NODEV = "/nonexistent/zelt0";
 const std::string EVR_COMMANDS =
     "status, hexdump, enable, forward, violation, fracdiv, map, fifo, time, pulse, prescaler, "
-    "out, irq, dbuf, input, diag, delay, wait";
+    "out, irq, dbuf, input, diag, delay, monitor, wait";
 const std::string EVG_COMMANDS =
     "status, enable, rx, violation, fracdiv, rf, swevent, seq, trigger, univin, dbus, univout, "
     "mxc, ac, evan, dbuf, wait";
@@ -107,6 +107,8 @@ struct BadInput {
 };
 
 TEST(ToolInput, BadInputExits2WithOneLineNamingTheArgument) {
+  const std::string TIMEOUT =
+      "zelt-evr: monitor: --timeout must be seconds, 0..604800 in steps of 0.001, got ";
   const BadInput cases[] = {
       {&EVR,
        {"pulse", "set", "32", "--enable", "on"},
@@ -173,6 +175,22 @@ TEST(ToolInput, BadInputExits2WithOneLineNamingTheArgument) {
       {&EVR, {"map", "set", "0"}, "zelt-evr: map set: CODE is required"},
       {&EVR, {"map", "dump", "0", "--x"}, "zelt-evr: map dump: unexpected argument: --x"},
       {&EVR, {"wait", "600001"}, "zelt-evr: wait: MS must be 0..600000, got 600001"},
+      {&EVR,
+       {"monitor", "--count", "0"},
+       "zelt-evr: monitor: --count must be 1..0xffffffff, got 0"},
+      {&EVR,
+       {"monitor", "--code", "0x7d,256"},
+       "zelt-evr: monitor: --code must be 1..255, got 256"},
+      {&EVR, {"monitor", "--code", "0"}, "zelt-evr: monitor: --code must be 1..255, got 0"},
+      {&EVR,
+       {"monitor", "--format", "xml"},
+       "zelt-evr: monitor: --format must be text or json, got xml"},
+      {&EVR, {"monitor", "7"}, "zelt-evr: monitor: unexpected argument: 7"},
+      {&EVR, {"monitor", "--timeout", "-1"}, TIMEOUT + "-1"},
+      {&EVR, {"monitor", "--timeout", "1.2345"}, TIMEOUT + "1.2345"},
+      {&EVR, {"monitor", "--timeout", "604800.001"}, TIMEOUT + "604800.001"},
+      {&EVR, {"monitor", "--timeout", ".5"}, TIMEOUT + ".5"},
+      {&EVR, {"monitor", "--timeout", "1e3"}, TIMEOUT + "1e3"},
       // A bad command later in a chain stops the whole run before the board.
       {&EVR,
        {"enable", "on", "+", "pulse", "set", "40", "--enable", "on"},
@@ -275,6 +293,30 @@ TEST(ToolDevice, RegisterImageAsLargeAsTheWindowIsABoard) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "on\n");
   EXPECT_EQ(slurp(image).substr(4, 4), std::string("\x80\0\0\0", 4));  // Control: MSEN
+}
+
+// An image delivers no interrupts: the monitor says so, exits 1 and leaves
+// the registers as they were, its setup taken back; a board that reads all
+// ones is no board.
+TEST(ToolDevice, MonitorOnAnImageAndAnImageOfAllOnes) {
+  TempDir tmp;
+  const std::string zeros(32768, '\0');
+  std::string image = tmp.file("evr.img", zeros);
+  Result r = run(EVR, {image, "monitor", "--timeout", "5"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(
+      r.err,
+      "zelt-evr: monitor: the device delivers no interrupts: Inappropriate ioctl for device\n");
+  EXPECT_TRUE(slurp(image) == zeros);
+
+  std::string ones = tmp.file("ones.img", std::string(32768, '\xff'));
+  r = run(EVR, {ones, "status"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find(": the board no longer answers, its registers read all ones"),
+            std::string::npos)
+      << r.err;
 }
 
 // Output that could not be written fails the run, with the reason.

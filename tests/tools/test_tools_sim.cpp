@@ -306,6 +306,33 @@ TEST(ToolsOnSim, WrongNodeOrNoSimulatorIsExplained) {
       << r.err;
 }
 
+// A bare board name that the simulator serves as that kind of board: the
+// path is suggested; a name it does not serve, or serves as the other kind,
+// or no simulator, gets the system's reason alone.
+TEST(ToolsOnSim, BareBoardNameSuggestsTheSimulatedNode) {
+  const std::string enoent = ": No such file or directory";
+  struct Case {
+    const std::string *tool;
+    std::string node;
+    bool preloaded;
+    std::string suggested;
+  } cases[] = {
+      {&EVR, "evr0", true, "; did you mean /dev/zelt-sim/evr0?"},
+      {&EVG, "evg0", true, "; did you mean /dev/zelt-sim/evg0?"},
+      {&EVR, "evr9", true, ""},
+      {&EVG, "evr0", true, ""},
+      {&EVR, "evr0", false, ""},
+  };
+  for (const Case &c : cases) {
+    std::vector<std::string> env = {PRIVATE};
+    if (c.preloaded) env.push_back(PRELOAD);
+    Result r = run(*c.tool, {c.node, "status"}, env);
+    const std::string name = c.tool->substr(c.tool->rfind('/') + 1);
+    EXPECT_EQ(r.status, 1) << name << " " << c.node;
+    EXPECT_EQ(r.err, name + ": " + c.node + enoent + c.suggested + "\n");
+  }
+}
+
 // The library's debug line comes with --verbose only.
 TEST(ToolsOnSim, DebugLinesOnlyWhenVerbose) {
   Result r = on_sim(EVR, "pulse set 0 --presc 5 --delay 0 --width 0");
@@ -333,6 +360,55 @@ TEST(ToolsOnSim, WaveformOfTheCommandsRun) {
             std::string::npos)
       << r.err;
   EXPECT_EQ(slurp(tmp.path("none.vcd")), "");
+}
+
+// With no shared system to find (a runtime folder of its own), a command
+// that changes the boards says once that the change ends with the process;
+// one that only reads, or a run that asked for private boards, says nothing.
+TEST(ToolsOnSim, ChangeOnBoardsOfTheProcessIsNotedOnce) {
+  TempDir runtime;
+  const std::vector<std::string> no_system{PRELOAD, "ZELT_SIM_SYSTEM",
+                                           "XDG_RUNTIME_DIR=" + runtime.path("")};
+  const std::string note =
+      "note: no shared system runs, so /dev/zelt-sim/evr0 is a simulated board of this process "
+      "alone and what this command changes ends with it; for boards that keep their state, start "
+      "a shared system first: zelt-sim start\n";
+  Result r =
+      run(EVR, {"/dev/zelt-sim/evr0", "enable", "on", "+", "fifo", "enable", "on", "+", "enable"},
+          no_system);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "on\n");
+  EXPECT_EQ(r.err, "zelt-evr: " + note);
+  r = run(EVG, {"/dev/zelt-sim/evg0", "swevent", "enable", "on"}, no_system);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("zelt-evg: note: no shared system runs, so /dev/zelt-sim/evg0 is"),
+            std::string::npos)
+      << r.err;
+  for (const char *reader : {"status", "enable", "map dump 0", "fifo read", "wait 0"}) {
+    std::vector<std::string> args{"/dev/zelt-sim/evr0"};
+    for (const std::string &w : words(reader)) args.push_back(w);
+    r = run(EVR, args, no_system);
+    EXPECT_EQ(r.status, 0) << reader;
+    EXPECT_EQ(r.err, "") << reader;
+  }
+  r = on_sim(EVR, "enable on");
+  EXPECT_EQ(r.err, "");
+}
+
+// --timeout ends the monitor: with no --count that is its end (exit 0);
+// with --count not reached, too few events (exit 1). A summary either way.
+TEST(ToolsOnSim, MonitorTimeout) {
+  Result r = on_sim(EVR, "monitor --timeout 0.05");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(std::regex_match(r.err, std::regex("zelt-evr: monitor: 0 events in [0-9.]+ "
+                                                 "s \\(0\\.0 per second\\), 0 FIFO overflows\n")))
+      << r.err;
+  r = on_sim(EVR, "monitor --count 2 --timeout 0.05 --format json + status");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("\nzelt-evr: monitor: 0 of 2 events within 0.050 s\n"), std::string::npos)
+      << r.err;
 }
 
 // A sequence from standard input, loaded and dumped in one run.

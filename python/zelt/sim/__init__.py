@@ -25,14 +25,14 @@ from ._boards import (DelayModule, dbus_level, delay_module, evan_dropped, fifo_
                       tx_buffer, tx_count)
 from ._constants import AC_DEFAULT_HZ, AC_DELAY_TICKS, EVAN_DEPTH, FIFO_DEPTH, TICKS_PER_SECOND
 from ._lib import NotLoaded, library_path, loaded
-from ._system import advance, evg_path, evr_path, now, reset
-from .shared import attach, start, stop
+from ._system import advance, evg_path, evr_path, now, reset, system
+from .shared import NotRunning, attach, start, stop
 
 __all__ = [
     "AC_DEFAULT_HZ", "AC_DELAY_TICKS", "EVAN_DEPTH", "FIFO_DEPTH", "TICKS_PER_SECOND",
-    "DelayModule", "NotLoaded", "advance", "attach", "dbus_level", "delay_module",
+    "DelayModule", "NotLoaded", "NotRunning", "advance", "attach", "dbus_level", "delay_module",
     "evan_dropped", "evg_path", "evr_path", "fifo_dropped", "inject_event", "irq_acks",
     "library_path", "loaded", "now", "output_level", "peek16", "peek32", "poke16", "poke32",
     "pulse_input", "reset", "set_ac_frequency", "set_input", "set_irq_flag", "set_rx_error",
-    "shared", "start", "stop", "trace", "tx_buffer", "tx_count", "waveform",
+    "shared", "start", "stop", "system", "trace", "tx_buffer", "tx_count", "waveform",
 ]

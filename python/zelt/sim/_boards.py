@@ -13,25 +13,25 @@ from ._lib import RECORDS, call
 def peek32(board: str, offset: int) -> int:
     """What a read would show, without a trace entry or side effect."""
     value = ctypes.c_uint32()
-    call("peek32", board.encode(), offset, ctypes.byref(value))
+    call("peek32", board, offset, ctypes.byref(value))
     return value.value
 
 
 def peek16(board: str, offset: int) -> int:
     """The same for a 16-bit register."""
     value = ctypes.c_uint16()
-    call("peek16", board.encode(), offset, ctypes.byref(value))
+    call("peek16", board, offset, ctypes.byref(value))
     return value.value
 
 
 def poke32(board: str, offset: int, value: int) -> None:
     """Stores value as the register's held contents, without a trace entry."""
-    call("poke32", board.encode(), offset, value)
+    call("poke32", board, offset, value)
 
 
 def poke16(board: str, offset: int, value: int) -> None:
     """The same for a 16-bit register."""
-    call("poke16", board.encode(), offset, value)
+    call("poke16", board, offset, value)
 
 
 def inject_event(code: int) -> None:
@@ -42,12 +42,12 @@ def inject_event(code: int) -> None:
 
 def set_irq_flag(board: str, bits: int) -> None:
     """The board sets IrqFlag bits, as hardware would (VIO, say)."""
-    call("set_irq_flag", board.encode(), bits)
+    call("set_irq_flag", board, bits)
 
 
 def output_level(receiver: int, group: str, n: int) -> int:
     """Level (1 or 0) of FP ("F"), universal ("U") or TB ("T") output n."""
-    return call("output_level", receiver, group.encode(), n)
+    return call("output_level", receiver, group, n)
 
 
 def set_rx_error(receiver: int, on: bool) -> None:
@@ -76,12 +76,12 @@ def irq_acks(fd: int) -> int:
 def set_input(board: str, group: str, n: int, level: int) -> None:
     """Drives input n of a group of a board: the generator's universal
     inputs ("evg0", "U", 0..15), a receiver's FP inputs ("evr<n>", "F", 0..15)."""
-    call("set_input", board.encode(), group.encode(), n, level)
+    call("set_input", board, group, n, level)
 
 
 def pulse_input(board: str, group: str, n: int) -> None:
     """One rising edge on the input at this tick."""
-    call("pulse_input", board.encode(), group.encode(), n)
+    call("pulse_input", board, group, n)
 
 
 def set_ac_frequency(hz: float) -> None:

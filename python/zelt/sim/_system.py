@@ -18,9 +18,16 @@ def evg_path() -> str:
     return text("evg_path")
 
 
-def evr_path(n: int = 0) -> str:
-    """Receiver n's device path, "/dev/zelt-sim/evr<n>"."""
-    return text("evr_path", n)
+def evr_path(receiver: int = 0) -> str:
+    """A receiver's device path, "/dev/zelt-sim/evr<receiver>"."""
+    return text("evr_path", receiver)
+
+
+def system() -> str:
+    """The system this process's boards belong to: "private" for boards of
+    its own, else a shared system's name (before the first open, the one
+    ZELT_SIM_SYSTEM chooses)."""
+    return text("system")
 
 
 def now() -> int:

@@ -1,11 +1,39 @@
 """Shared systems: a simulated system in a server process of its own, which
 outlives the processes that use it; every process of the user attaches to
 it by name (ZELT_SIM_SYSTEM=name chooses at a process's first open, or
-attach() from here on). A shared system that fails raises OSError."""
+attach() from here on). A system asked for that does not run raises
+NotRunning; a shared system that fails otherwise raises OSError."""
 
 from __future__ import annotations
 
+from collections.abc import Callable
+from typing import TypeVar
+
 from ._lib import call, lib, text
+
+T = TypeVar("T")
+
+
+class NotRunning(OSError):
+    """The shared system asked for does not run (an OSError, with the errno
+    of the failed call)."""
+
+    def __str__(self) -> str:
+        return str(self.strerror)
+
+
+def _running(name: str, done: str, act: Callable[[], T]) -> T:
+    """act(); NotRunning, saying what could not be done, when it failed
+    because system `name` does not run."""
+    try:
+        return act()
+    except OSError as e:
+        if running(name):
+            raise
+        start = "" if done == "stopped" else \
+            f"; zelt.sim.start({name!r}) or zelt-sim start --name {name} starts it"
+        raise NotRunning(e.errno, f"the simulated system '{name}' does not run, so it cannot be "
+                         f"{done}{start}") from None
 
 
 def start(name: str, receivers: int = 1, manual_time: bool = False,
@@ -15,41 +43,37 @@ def start(name: str, receivers: int = 1, manual_time: bool = False,
     by advance() with manual_time, every process's accesses written to the
     file trace (each line with its pid), every signal to the waveform file
     vcd."""
-    call("shared_start", name.encode(), receivers, int(manual_time), _path(trace), _path(vcd))
+    call("shared_start", name, receivers, 1 if manual_time else 0, trace, vcd)
 
 
 def run(name: str, receivers: int = 1, manual_time: bool = False,
         trace: str | None = None, vcd: str | None = None) -> None:
     """Runs system `name` in this process until it is stopped, SIGINT or
     SIGTERM."""
-    call("shared_run", name.encode(), receivers, int(manual_time), _path(trace), _path(vcd))
+    call("shared_run", name, receivers, 1 if manual_time else 0, trace, vcd)
 
 
 def running(name: str) -> bool:
     """Whether system `name` runs."""
-    return lib().zelt_sim_shared_running(name.encode()) == 1
+    return lib().zelt_sim_shared_running(name) == 1
 
 
 def status(name: str) -> str:
     """Its boards, clients, board time and event counts."""
-    return text("shared_status", name.encode())
+    return _running(name, "shown", lambda: text("shared_status", name))
 
 
 def advance(name: str, ticks: int) -> None:
     """Board time of a system with manual time, moved forward."""
-    call("shared_advance", name.encode(), ticks)
+    _running(name, "advanced", lambda: call("shared_advance", name, ticks))
 
 
 def stop(name: str) -> None:
     """Stops system `name`; the processes attached to it lose their boards."""
-    call("shared_stop", name.encode())
+    _running(name, "stopped", lambda: call("shared_stop", name))
 
 
 def attach(name: str) -> None:
     """From now on this process's boards are those of system `name`. Boards
     still open must be closed first, as for reset()."""
-    call("shared_attach", name.encode())
-
-
-def _path(trace: str | None) -> bytes | None:
-    return None if trace is None else trace.encode()
+    _running(name, "attached to", lambda: call("shared_attach", name))

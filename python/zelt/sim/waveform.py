@@ -14,7 +14,7 @@ def start(path: str | os.PathLike[str]) -> None:
     """Records the current system's signals in the file at path from now on
     (a recording that runs ends first). On a shared system the recording is
     the system's, until stop() or until the system stops."""
-    call("vcd_start", os.fsencode(path))
+    call("vcd_start", path)
 
 
 def stop() -> None:

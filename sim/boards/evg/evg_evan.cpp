@@ -10,8 +10,6 @@ namespace off = layout::evg;
 EvgEvan::EvgEvan(Evg &evg, State &state) : evg_(evg), state_(state) {
   RegisterFile &r = evg.regs;
   // EVANRST shows whether a record waits; written as 1 it empties the queue.
-  r.declare(off::EvanControl,
-            {.read_only = EVG_EVANCONTROL_EVANRST, .action = EVG_EVANCONTROL_EVANRSTCNT});
   r.on_write(off::EvanControl,
              [this](std::uint32_t, std::uint32_t, std::uint32_t value, std::uint32_t mask) {
                const std::uint32_t act = value & mask;

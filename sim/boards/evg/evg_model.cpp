@@ -1,5 +1,6 @@
 #include "boards/evg/evg_model.h"
 
+#include "boards/evg/evg_registers.h"
 #include "boards/layout.h"
 #include "zelt_sim.h"
 
@@ -8,7 +9,7 @@ namespace zelt::sim {
 namespace off = layout::evg;
 
 Evg::Evg(System &s, EvgState &st)
-    : Board(s, 0, st.window, EVG_WINDOW_SIZE, st.inputs),
+    : Board(s, 0, st.window, EVG_WINDOW_SIZE, st.inputs, evg_map::REGISTERS),
       state(st),
       seq0(*this, 0, st.seq[0]),
       seq1(*this, 1, st.seq[1]),
@@ -21,9 +22,6 @@ Evg::Evg(System &s, EvgState &st)
       univin(*this),
       upstream(*this),
       dbus(*this) {
-  regs.declare(off::FPGAVersion, {.reset = FPGA_VERSION, .read_only = 0xFFFFFFFF});
-  // VIOFLAG is up until a link locks; a write of 1 clears a flag.
-  regs.declare(off::IrqFlag, {.reset = EVG_IRQFLAG_VIOFLAG, .w1c = 0xFFFFFFFF});
   // Software events: writing the code field sends the code while SWENA is set.
   regs.on_write(off::SWEvent,
                 [this](std::uint32_t o, std::uint32_t, std::uint32_t, std::uint32_t mask) {

@@ -34,7 +34,6 @@ struct EvgState {
 
 class Evg : public Board {
  public:
-  static constexpr std::uint32_t FPGA_VERSION = 0x21000001;
   static constexpr int TIMERS =
       EVG_SEQRAM_COUNT * EvgSeqRam::TIMERS + DbufTx::TIMERS + EvgMxc::TIMERS + EvgAc::TIMERS;
 

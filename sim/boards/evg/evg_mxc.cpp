@@ -12,7 +12,6 @@ EvgMxc::EvgMxc(Evg &evg, State &st) : evg_(evg), state_(st) {
   for (int n = 0; n < COUNT; ++n) {
     timers_.push_back(
         std::make_unique<Timer>(evg.sys.clock, st.counters[n].firing, [this, n] { fire(n); }));
-    r.declare(off::MXCControl(n), {.read_only = EVG_MXCCONTROL_STATE});
     r.on_read(off::MXCControl(n), [this, n](std::uint32_t, std::uint32_t held) {
       return (held & ~EVG_MXCCONTROL_STATE) | (state(n) ? EVG_MXCCONTROL_STATE : 0);
     });
@@ -24,7 +23,6 @@ EvgMxc::EvgMxc(Evg &evg, State &st) : evg_(evg), state_(st) {
     r.on_write(off::MXCPrescaler(n), [this, n](std::uint32_t, std::uint32_t, std::uint32_t,
                                                std::uint32_t) { restart(n); });
   }
-  r.declare(off::Control, {.action = EVG_CONTROL_MXCSYNC});
   r.on_write(off::Control,
              [this](std::uint32_t, std::uint32_t, std::uint32_t value, std::uint32_t mask) {
                if (value & mask & EVG_CONTROL_MXCSYNC)

@@ -16,9 +16,6 @@ EvgSeqRam::EvgSeqRam(Evg &evg, int ram, State &state)
       state_(state),
       next_(evg.sys.clock, state.next, [this] { play(); }) {
   RegisterFile &r = evg.regs;
-  r.declare(control_, {.read_only = EVG_SEQRAMCONTROL_RUN | EVG_SEQRAMCONTROL_ENA,
-                       .action = EVG_SEQRAMCONTROL_SWTRIG | EVG_SEQRAMCONTROL_SEQRST |
-                                 EVG_SEQRAMCONTROL_SEQDIS | EVG_SEQRAMCONTROL_SEQEN});
   r.on_write(control_,
              [this, &r](std::uint32_t o, std::uint32_t, std::uint32_t value, std::uint32_t mask) {
                const std::uint32_t act = value & mask;

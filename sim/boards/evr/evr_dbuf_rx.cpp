@@ -21,7 +21,6 @@ EvrDbufRx::EvrDbufRx(Evr &evr, State &state) : evr_(evr), state_(state) {
   RegisterFile &r = evr.regs;
   // The size and RXERR belong to the board. RXENA written 1 starts a
   // reception (with RXMODE on), RXSTOP written 1 stops one.
-  r.declare(off::DataBufControl, {.read_only = RXSIZE | RXERR});
   r.on_write(off::DataBufControl,
              [&r](std::uint32_t o, std::uint32_t old, std::uint32_t value, std::uint32_t mask) {
                std::uint32_t w = r.get32(o);

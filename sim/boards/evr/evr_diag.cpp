@@ -9,7 +9,6 @@ namespace off = layout::evr;
 
 EvrDiag::EvrDiag(Evr &evr) : evr_(evr) {
   RegisterFile &r = evr.regs;
-  for (int k = 0; k < COUNT; ++k) r.declare(off::DiagCounter(k), {.read_only = 0xFFFFFFFF});
   r.on_write(off::DiagReset, [&r](std::uint32_t o, std::uint32_t, std::uint32_t, std::uint32_t) {
     const std::uint32_t reset = r.get32(o);
     for (int k = 0; k < COUNT; ++k)

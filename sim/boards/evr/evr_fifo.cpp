@@ -10,9 +10,6 @@ namespace off = layout::evr;
 EvrFifo::EvrFifo(Evr &evr, State &state) : evr_(evr), state_(state) {
   RegisterFile &r = evr.regs;
   // Stopped at power-on; the running state is Status's FIFOSTOP bit.
-  r.declare(off::Status, {.reset = EVR_STATUS_FIFOSTOP, .read_only = 0xFFFFFFFF});
-  r.declare(off::Control,
-            {.action = EVR_CONTROL_FIFORST | EVR_CONTROL_FIFOEN | EVR_CONTROL_FIFODIS});
   r.on_write(off::Control,
              [this](std::uint32_t, std::uint32_t, std::uint32_t value, std::uint32_t mask) {
                const std::uint32_t act = value & mask;

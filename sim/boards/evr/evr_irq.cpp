@@ -12,10 +12,7 @@ static_assert(EvrIrq::SOURCES == (EVR_IRQFLAG_DBUF | EVR_IRQFLAG_PULSE | EVR_IRQ
 
 EvrIrq::EvrIrq(Evr &evr) : evr_(evr) {
   RegisterFile &r = evr.regs;
-  // VIO is up until a link locks. EVENT follows the FIFO, IRQEN the master
-  // enable; every other flag clears on a write of 1.
-  constexpr std::uint32_t kBoards = EVR_IRQFLAG_EVENT | EVR_IRQFLAG_IRQEN;
-  r.declare(off::IrqFlag, {.reset = EVR_IRQFLAG_VIO, .read_only = kBoards, .w1c = ~kBoards});
+  // EVENT follows the FIFO, IRQEN the master enable.
   r.on_write(off::IrqFlag,
              [this](std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) { changed(); });
   r.on_write(

@@ -1,5 +1,6 @@
 #include "boards/evr/evr_model.h"
 
+#include "boards/evr/evr_registers.h"
 #include "boards/layout.h"
 
 namespace zelt::sim {
@@ -7,7 +8,7 @@ namespace zelt::sim {
 namespace off = layout::evr;
 
 Evr::Evr(System &s, int n, EvrState &st)
-    : Board(s, n + 1, st.window, EVR_WINDOW_SIZE, st.inputs),
+    : Board(s, n + 1, st.window, EVR_WINDOW_SIZE, st.inputs, evr_map::REGISTERS),
       state(st),
       irq(*this),
       time(*this, st.time),
@@ -18,9 +19,7 @@ Evr::Evr(System &s, int n, EvrState &st)
               [](const std::uint8_t *, std::size_t) {}),
       fpin(*this),
       diag(*this),
-      udm(*this, st.udm) {
-  regs.declare(off::FPGAVersion, {.reset = FPGA_VERSION, .read_only = 0xFFFFFFFF});
-}
+      udm(*this, st.udm) {}
 
 void Evr::power_on() {
   Board::power_on();

@@ -35,7 +35,6 @@ struct EvrState {
 
 class Evr : public Board {
  public:
-  static constexpr std::uint32_t FPGA_VERSION = 0x11000001;  // form factor 1
   static constexpr int TIMERS = EvrPulses::TIMERS + DbufTx::TIMERS;
 
   Evr(System &sys, int n, EvrState &state);

@@ -31,7 +31,6 @@ EvrPulses::EvrPulses(Evr &evr, State &state) : evr_(evr), state_(state) {
   for (int n = 0; n < COUNT; ++n) timers_.push_back(std::make_unique<Timers>(*this, n));
   // OUTSTATE belongs to the board; a write that clears ENA ends the pulse.
   for (int n = 0; n < COUNT; ++n) {
-    evr.regs.declare(off::PulseControl(n), {.read_only = EVR_PULSECONTROL_OUTSTATE});
     evr.regs.on_write(off::PulseControl(n),
                       [this, n](std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {
                         if (!(control(n) & EVR_PULSECONTROL_ENA)) {

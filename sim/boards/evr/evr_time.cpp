@@ -10,8 +10,6 @@ namespace off = layout::evr;
 
 EvrTime::EvrTime(Evr &evr, State &state) : evr_(evr), state_(state) {
   RegisterFile &r = evr.regs;
-  r.declare(off::SecondsCounter, {.read_only = 0xFFFFFFFF});
-  r.declare(off::TimestampEventCounter, {.read_only = 0xFFFFFFFF});
   r.on_read(off::SecondsCounter, [this](std::uint32_t, std::uint32_t) { return seconds(); });
   r.on_read(off::TimestampEventCounter,
             [this](std::uint32_t, std::uint32_t) { return timestamp(); });

@@ -30,6 +30,7 @@
 #include "host/trace.h"
 #include "host/vcd/recording.h"
 #include "host/wallclock.h"
+#include "host/web/view.h"
 #include "host/write_all.h"
 #include "zelt_sim.h"
 
@@ -69,6 +70,7 @@ class Server {
   System *sys_ = nullptr;
   std::vector<Client> clients_;
   bool stopping_ = false;
+  web::View web_;
 };
 
 bool Server::open(std::string &why) {
@@ -125,7 +127,8 @@ bool Server::open(std::string &why) {
   if (!opts_.vcd.empty() && !vcd::start(*sys_, opts_.vcd, why)) return false;
   if (!opts_.manual_time && opts_.link_from.empty()) sys_->start_wall_clock();
   replace_system(sys_);
-  return link::start(*sys_, opts_, why);
+  if (!link::start(*sys_, opts_, why)) return false;
+  return web_.start(*sys_, name_, opts_, why);
 }
 
 // Before the server says it has stopped, the waveform is whole, the boards
@@ -145,6 +148,7 @@ void Server::shut_down() {
     listen_ = -1;
     ::unlink(socket_.c_str());
   }
+  web_.stop();
 }
 
 Server::~Server() {

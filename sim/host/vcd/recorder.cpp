@@ -69,6 +69,7 @@ void Recorder::strobe(int k, std::uint32_t sig, std::uint8_t code) {
 }
 
 void Recorder::arrived(const Evr &evr, std::uint8_t code) {
+  web_.arrived(evr, code);
   if (on()) strobe(STROBE_EVR_EVENT + evr.id() - 1, signal(evr.id(), evr_signal::EVENT), code);
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "host/vcd/state.h"
+#include "host/web/tap.h"
 
 namespace zelt::sim {
 
@@ -22,7 +23,7 @@ namespace vcd {
 
 class Recorder {
  public:
-  Recorder(System &sys, State &state) : sys_(sys), s_(state) {}
+  Recorder(System &sys, State &state) : sys_(sys), s_(state), web_(sys) {}
   Recorder(const Recorder &) = delete;
   Recorder &operator=(const Recorder &) = delete;
 
@@ -31,17 +32,20 @@ class Recorder {
 
   // The generator sent a code; a receiver's code arrived.
   void sent(std::uint8_t code) {
+    web_.sent(code);
     if (on()) strobe(STROBE_EVG_EVENT, signal(0, evg_signal::EVENT), code);
   }
   void arrived(const Evr &evr, std::uint8_t code);
   // Pulse generator n's OUTSTATE may have changed; an output map was written.
   void pulse(const Evr &evr, int n) {
+    web_.pulse(evr, n);
     if (on()) pulse_changed(evr, n);
   }
   void outputs(const Evr &evr) {
     if (on()) outputs_changed(evr);
   }
   void irq(const Evr &evr) {
+    web_.irq(evr);
     if (on()) irq_changed(evr);
   }
   void input(const Board &board, char group, int n, bool level) {
@@ -110,6 +114,7 @@ class Recorder {
 
   System &sys_;
   State &s_;
+  web::Tap web_;  // the web view sees the same changes
 };
 
 }  // namespace vcd
