@@ -169,8 +169,8 @@ struct Options {
   bool manual_time = false;  // board time moves only with advance()
   std::string trace;         // a file for every process's accesses, each line with its pid
   std::string vcd;           // a waveform file of every signal (vcd::start)
-  std::string web;          // "[ADDRESS:]PORT": serve a live, read-only web view there
-  bool web_public = false;  // let web name an address outside loopback
+  std::string web;           // "[ADDRESS:]PORT": serve a live, read-only web view there
+  bool web_public = false;   // let web name an address outside loopback
   // A link to other hosts (docs/network.md): serve the generator's link at
   // ADDR:PORT; take the receivers' link from the system served at HOST:PORT,
   // each event arriving link_delay ticks after the generator sent it.
