@@ -1,8 +1,10 @@
 #!/bin/bash
 # A timing network of eight hosts, each a network namespace with its own
 # receiving system and programs, and a ninth that serves the generator's
-# link. Every host's link runs through a wirefilter that delays it; two
-# hosts are cut off for a second with nftables while the generator sends.
+# link. Every host's link runs through a wirefilter that delays it; while
+# the generator sends, two hosts are cut off for a second with nftables
+# (what was sent meanwhile comes late, when TCP sends it again) and a third
+# for three (longer than the server keeps a silent peer: lost).
 # Every event reaches every host exactly once, exactly the link's delay
 # after it was sent, while its link is up; every one that does not is
 # counted lost or late by the host's system. Cleans up after itself
@@ -17,7 +19,7 @@ for t in ip nft vde_switch wirefilter python3; do
   command -v $t >/dev/null || skip "$t is not installed (scripts/deps.txt)"
 done
 
-HOSTS=8 EVENTS=300 GAP_MS=10 PORT=7700
+HOSTS=8 EVENTS=500 GAP_MS=10 PORT=7700
 DELAY=12500000                    # the link's delay: 100 ms
 P=zn$$ T=$(mktemp -d /tmp/zelt-netns.XXXXXX)
 NET=$P-net GEN=$P-gen
@@ -80,17 +82,20 @@ for i in $(seq 1 $HOSTS); do wait_locked $i; in_ns $P-h$i "$PROBE" arm host || f
 
 in_ns $GEN "$PROBE" send gen $EVENTS $GAP_MS &
 sender=$!
-sleep 1
-for i in 1 2; do   # cut off: nothing in, nothing out
+cut() {   # nothing in, nothing out
   ip netns exec $P-h$i nft -f - <<NFT || fail "nft on host $i"
 table inet cut {
   chain i { type filter hook input priority 0; policy drop; }
   chain o { type filter hook output priority 0; policy drop; }
 }
 NFT
-done
+}
+sleep 1
+for i in 1 2 3; do cut; done
 sleep 1
 for i in 1 2; do ip netns exec $P-h$i nft delete table inet cut; done
+sleep 2
+ip netns exec $P-h3 nft delete table inet cut
 wait $sender || fail "the generator's program failed"
 for i in $(seq 1 $HOSTS); do wait_locked $i; done
 sleep 0.5   # longer than the delay: everything sent has arrived
@@ -114,13 +119,14 @@ for i in range(1, hosts + 1):
     received, lost, late, outages = map(int, m.groups())
     wrong = [g for g in got if g not in due]
     twice = len(got) - len(set(got))
-    cut = i <= 2
+    cut = i <= 3
     problems = []
     if wrong: problems.append(f"{len(wrong)} at a wrong tick, first {wrong[0]}")
     if twice: problems.append(f"{twice} twice")
     if len(got) != received: problems.append(f"FIFO {len(got)} but {received} received")
     if received + lost + late != events: problems.append(f"{received}+{lost}+{late} != {events}")
     if cut and (outages < 1 or lost + late == 0): problems.append("the cut went unseen")
+    if i == 3 and lost == 0: problems.append("none lost in a long cut")
     if not cut and (outages or lost or late): problems.append(f"{outages} outages, {lost} lost, {late} late")
     print(f"host {i}: {received} received, {lost} lost, {late} late, {outages} outages"
           + (": " + "; ".join(problems) if problems else ""))

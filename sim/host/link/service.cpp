@@ -106,6 +106,19 @@ class Service {
 
 Service *service = nullptr;
 
+// A socket of the link: closed at once when the server stops, queues that
+// hold a while of messages for a slow peer, no message larger than the
+// largest the link sends (a peer that sends one is disconnected).
+zmq::socket_t link_socket(zmq::context_t &ctx, zmq::socket_type type, const Endpoint &e) {
+  zmq::socket_t s(ctx, type);
+  s.set(zmq::sockopt::linger, 0);
+  s.set(zmq::sockopt::sndhwm, HWM);
+  s.set(zmq::sockopt::rcvhwm, HWM);
+  s.set(zmq::sockopt::maxmsgsize, static_cast<int64_t>(MAX_MESSAGE));
+  s.set(zmq::sockopt::ipv6, e.ipv6);
+  return s;
+}
+
 std::uint64_t now_ns() { return wallclock::monotonic_ns(); }
 
 bool Service::open(std::string &why) {
@@ -125,22 +138,14 @@ bool Service::open(std::string &why) {
   origin_ = opts_.link_from.empty();
   try {
     if (!serve.zmq.empty()) {
-      router_ = zmq::socket_t(ctx_, zmq::socket_type::router);
-      router_.set(zmq::sockopt::linger, 0);
+      router_ = link_socket(ctx_, zmq::socket_type::router, serve);
       router_.set(zmq::sockopt::router_mandatory, 1);
-      router_.set(zmq::sockopt::sndhwm, HWM);
-      router_.set(zmq::sockopt::maxmsgsize, static_cast<int64_t>(MAX_MESSAGE));
-      router_.set(zmq::sockopt::ipv6, serve.ipv6);
       router_.bind(serve.zmq);
       served_ = router_.get(zmq::sockopt::last_endpoint);
     }
     if (!from.zmq.empty()) {
-      dealer_ = zmq::socket_t(ctx_, zmq::socket_type::dealer);
-      dealer_.set(zmq::sockopt::linger, 0);
+      dealer_ = link_socket(ctx_, zmq::socket_type::dealer, from);
       dealer_.set(zmq::sockopt::immediate, 1);
-      dealer_.set(zmq::sockopt::rcvhwm, HWM);
-      dealer_.set(zmq::sockopt::maxmsgsize, static_cast<int64_t>(MAX_MESSAGE));
-      dealer_.set(zmq::sockopt::ipv6, from.ipv6);
       dealer_.set(zmq::sockopt::reconnect_ivl, 100);
       dealer_.set(zmq::sockopt::reconnect_ivl_max, 1000);
       dealer_.connect(from.zmq);
