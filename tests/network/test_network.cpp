@@ -241,6 +241,35 @@ TEST(LinkedSystems, BackEventsOfARemoteReceiverReachTheGenerator) {
   EXPECT_EQ(fifo(b, 0), (std::vector<Arrival>{{0x42, 7000}}));
 }
 
+// DBus levels go down the link (a universal input drives bit 2 on the
+// generator's side) and back DBus bits come up (a remote FP input drives
+// bit 3, whose source is FWD).
+TEST(LinkedSystems, DbusBitsCrossTheLinkBothWays) {
+  Systems net;
+  const std::string a = net.start("a", linked::serving(0));
+  const std::string b = net.start("b", linked::from(Systems::served_port(a), 1, 1000));
+  ASSERT_TRUE(Systems::wait_for(b, "locked"));
+  {
+    Boards g(a);
+    ASSERT_EQ(EvgSetDBusMap(g.evg(), 2, EVG_DBUSSOURCE_EXT), 0);
+    ASSERT_EQ(EvgSetDBusMap(g.evg(), 3, EVG_DBUSSOURCE_FWD), 0);
+    ASSERT_EQ(EvgSetUnivinMap(g.evg(), 0, -1, 2), 0);
+    zelt::sim::set_input("evg0", 'U', 0, 1);
+  }
+  {
+    Boards r(b);
+    ASSERT_EQ(EvrSetBackDBus(r.evr(0), 1, 0x08), 0);
+    zelt::sim::set_input("evr0", 'F', 1, 1);
+  }
+  shared::advance(a, 999);
+  EXPECT_NE(shared::status(b).find("dbus 0x00"), std::string::npos);
+  shared::advance(a, 1);
+  EXPECT_NE(shared::status(b).find("dbus 0x04"), std::string::npos);
+  Boards g(a);
+  EXPECT_EQ(zelt::sim::dbus_level(3), 1);
+  EXPECT_EQ(zelt::sim::dbus_level(2), 1);
+}
+
 // A peer whose messages do not parse is refused; the other systems go on.
 TEST(LinkedSystems, APeerThatSpeaksNonsenseIsRefusedWithoutHarmToTheOthers) {
   Systems net;
