@@ -107,6 +107,7 @@ void System::catch_up() {
 
 void System::repair() {
   clock.repair();
+  link.repair();
   vcd.repair();
   evg().state.evan.queue.repair();
   evg().ac.repair();

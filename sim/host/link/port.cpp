@@ -97,6 +97,16 @@ std::size_t Port::take(std::size_t max,
   return n;
 }
 
+void Port::repair() {
+  for (auto [r, s] :
+       {std::pair{&state.out, &state.out_bufs}, std::pair{&state.in, &state.in_bufs}}) {
+    if (r->head - r->tail > RING) r->tail = r->head - RING;
+    s->used = 0;
+    for (std::uint64_t i = r->tail; i != r->head; ++i)
+      if (at(*r, i).kind == DBUF && at(*r, i).slot < DBUF_SLOTS) s->used |= 1u << at(*r, i).slot;
+  }
+}
+
 void Port::deliver() {
   Ring &r = state.in;
   while (r.tail != r.head && at(r, r.tail).tick <= sys_.now()) {

@@ -52,6 +52,10 @@ class Port {
                    const std::function<void(const Item &, const std::uint8_t *)> &f);
   bool waiting() const { return state.out.head != state.out.tail; }
 
+  // After a process died holding the model lock: the queues within their
+  // bounds, a buffer slot held only by a buffer on its way.
+  void repair();
+
   State &state;
 
  private:

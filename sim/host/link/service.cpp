@@ -65,6 +65,7 @@ class Service {
   void receive_up(std::uint64_t ns);
   void publish(std::uint64_t ns);
   void send_up(std::uint64_t ns);
+  bool send_to(const std::string &id, const void *data, std::size_t size);
   void relay(const zmq::message_t &m);
   void refuse(const std::string &id, const std::string &why);
   void peers_changed();
@@ -182,12 +183,10 @@ void Service::stop() {
     bye.type = BYE;
     bye.epoch = epoch_;
     const std::string bytes = encode(bye);
-    for (const auto &[id, p] : peers_) {
-      try {
-        router_.send(zmq::buffer(id), zmq::send_flags::sndmore | zmq::send_flags::dontwait);
-        router_.send(zmq::buffer(bytes), zmq::send_flags::dontwait);
-      } catch (const zmq::error_t &) {
-      }
+    try {
+      for (const auto &[id, p] : peers_) send_to(id, bytes.data(), bytes.size());
+      router_.set(zmq::sockopt::linger, 200);  // BYE goes out before the socket closes
+    } catch (const zmq::error_t &) {
     }
   }
   router_.close();
@@ -249,18 +248,29 @@ void Service::run() {
   }
 }
 
+// One message to one peer; false when the peer is gone (its connection
+// closed). A peer whose queue is full misses the message, and counts it
+// lost by the generator's count in the next one it gets.
+bool Service::send_to(const std::string &id, const void *data, std::size_t size) {
+  try {
+    if (router_.send(zmq::buffer(id), zmq::send_flags::sndmore | zmq::send_flags::dontwait))
+      router_.send(zmq::buffer(data, size), zmq::send_flags::dontwait);
+    return true;
+  } catch (const zmq::error_t &e) {
+    if (e.num() != EHOSTUNREACH) throw;
+    return false;
+  }
+}
+
 void Service::relay(const zmq::message_t &m) {
   for (auto it = peers_.begin(); it != peers_.end();) {
-    try {
-      router_.send(zmq::buffer(it->first), zmq::send_flags::sndmore | zmq::send_flags::dontwait);
-      router_.send(zmq::buffer(m.data(), m.size()), zmq::send_flags::dontwait);
+    if (send_to(it->first, m.data(), m.size())) {
       ++it;
-    } catch (const zmq::error_t &e) {
-      if (e.num() != EHOSTUNREACH) throw;
-      waiting_.erase(it->first);
-      it = peers_.erase(it);  // gone: its connection closed
-      peers_changed();
+      continue;
     }
+    waiting_.erase(it->first);
+    it = peers_.erase(it);
+    peers_changed();
   }
 }
 
