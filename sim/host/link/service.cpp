@@ -92,7 +92,8 @@ class Service {
   std::set<std::string> waiting_;
   // The receiving end: the acknowledgement to give upstream once the
   // systems below have given it, and back items of those systems to relay.
-  std::uint64_t to_give_ = 0, ready_ = 0, given_ = 0, last_up_ns_ = 0;
+  // Acknowledgements are numbered by each run of the generator (ack_epoch_).
+  std::uint64_t to_give_ = 0, ready_ = 0, given_ = 0, last_up_ns_ = 0, ack_epoch_ = 0;
   std::vector<Item> relay_up_;
   std::string bad_why_;
 
@@ -291,6 +292,13 @@ void Service::receive_down(std::uint64_t ns) {
       else
         take(sys_, msg, ns);
     }
+    if (msg.type == DOWN && msg.epoch != ack_epoch_) {
+      // Another run of the generator numbers its acknowledgements afresh.
+      ack_epoch_ = msg.epoch;
+      to_give_ = ready_ = given_ = asked_ = 0;
+      waiting_.clear();
+      for (auto &[who, p] : peers_) p.acked = 0;
+    }
     if (router_.handle()) relay(m);
     if (msg.type == DOWN && msg.ack != 0) {
       to_give_ = msg.ack;
@@ -341,11 +349,13 @@ void Service::receive_up(std::uint64_t ns) {
     Peer &p = peers_[who];
     if (!known) peers_changed();
     p.seen_ns = ns;
-    p.acked = std::max(p.acked, msg.ack);
+    // What a peer says of another run of the generator is old news.
+    const bool current = msg.epoch == (origin_ ? epoch_ : ack_epoch_);
+    if (current) p.acked = std::max(p.acked, msg.ack);
     std::uint8_t back = 0;
     for (const Item &i : msg.items) {
       if (i.kind == BACK_DBUS) back = i.code;
-      if (i.kind != BACK_EVENT) continue;
+      if (i.kind != BACK_EVENT || !current) continue;
       if (!origin_) {
         relay_up_.push_back(i);
         continue;
