@@ -101,23 +101,6 @@ endif()
 # reference's own pages go into its HTML), and the copyright file.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/copyright
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# A native package's changelog, compressed as Debian keeps it, and the
-# lintian overrides for what the one-package layout does on purpose.
-if(ZELT_PACKAGE_MAINTAINER STREQUAL "")
-  set(ZELT_CHANGELOG_MAINTAINER "zelt <maintainer@example.invalid>")
-else()
-  set(ZELT_CHANGELOG_MAINTAINER "${ZELT_PACKAGE_MAINTAINER}")
-endif()
-configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/changelog.in
-  ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
-add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.gz
-  COMMAND ${ZELT_GZIP} -9nfk ${PROJECT_BINARY_DIR}/debian/changelog
-  DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog
-  VERBATIM)
-add_custom_target(zelt-changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog.gz)
-install(FILES ${PROJECT_BINARY_DIR}/debian/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/lintian-overrides
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME zelt)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
   FILES_MATCHING PATTERN "*.md" PATTERN "api" EXCLUDE)
 set(zelt_docs sim/README.md)
@@ -175,6 +158,24 @@ if(ZELT_PACKAGE_MAINTAINER STREQUAL "")
   message(STATUS "zelt: no package maintainer known; for make package set "
                  "-DZELT_PACKAGE_MAINTAINER=\"Name <address>\"")
 endif()
+
+# A native package's changelog, compressed as Debian keeps it, and the
+# lintian overrides for what the one-package layout does on purpose.
+if(ZELT_PACKAGE_MAINTAINER STREQUAL "")
+  set(ZELT_CHANGELOG_MAINTAINER "zelt <maintainer@example.invalid>")
+else()
+  set(ZELT_CHANGELOG_MAINTAINER "${ZELT_PACKAGE_MAINTAINER}")
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/changelog.in
+  ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.gz
+  COMMAND ${ZELT_GZIP} -9nfk ${PROJECT_BINARY_DIR}/debian/changelog
+  DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog
+  VERBATIM)
+add_custom_target(zelt-changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog.gz)
+install(FILES ${PROJECT_BINARY_DIR}/debian/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME zelt)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zelt)

@@ -10,12 +10,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/access/code_writer.h"
+
 namespace zelt::sim::code_write {
 
 namespace {
 
 constexpr std::uintptr_t kPage = 4096;
-constexpr std::uint8_t kJmp32 = 0xE9, kJmp8 = 0xEB;
 
 long membarrier(int cmd) { return syscall(SYS_membarrier, cmd, 0, 0); }
 
@@ -66,10 +67,8 @@ class Writable {
 }  // namespace
 
 void encode_jump(std::uint8_t *out, std::uintptr_t at, std::uintptr_t to, bool rel8) {
-  const std::uintptr_t next = at + (rel8 ? 2 : 5);
-  const auto rel = static_cast<std::int32_t>(static_cast<std::intptr_t>(to - next));
-  out[0] = rel8 ? kJmp8 : kJmp32;
-  std::memcpy(out + 1, &rel, rel8 ? 1 : 4);
+  CodeWriter w(out, rel8 ? kJump8 : kJump32, at);
+  w.jump(to, rel8 ? ZYDIS_BRANCH_WIDTH_8 : ZYDIS_BRANCH_WIDTH_32);
 }
 
 bool prepare() {

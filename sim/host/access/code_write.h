@@ -13,9 +13,14 @@
 
 namespace zelt::sim::code_write {
 
+// The filler of code no thread may run: a thread that does traps.
 constexpr std::uint8_t kInt3 = 0xCC;
 
-// A jmp at `at` to `to` in out: rel8 (2 bytes) or rel32 (5 bytes).
+// The lengths of a jmp rel8 and of a jmp rel32.
+constexpr std::size_t kJump8 = 2, kJump32 = 5;
+
+// A jmp at `at` to `to`, which lies within its reach, in out: rel8 (kJump8
+// bytes) or rel32 (kJump32 bytes).
 void encode_jump(std::uint8_t *out, std::uintptr_t at, std::uintptr_t to, bool rel8);
 
 // Registers the process for core synchronisation; false if refused.

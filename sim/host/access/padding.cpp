@@ -32,8 +32,9 @@ std::uintptr_t decode_from(std::uintptr_t lowest, std::uintptr_t site) {
 }  // namespace
 
 Slot find(std::uintptr_t site, std::uintptr_t end) {
-  // A jmp rel8 at the site reaches [site + 2 - 128, site + 2 + 127].
-  const std::uintptr_t lowest = site + 2 - 128, highest = site + 2 + 127;
+  // A jmp rel8 at the site reaches 128 bytes back and 127 on from its end.
+  const std::uintptr_t jump_end = site + code_write::kJump8, lowest = jump_end - 128,
+                       highest = jump_end + 127;
   const std::uintptr_t from = decode_from(lowest, site);
   // Past the reach only far enough to see where a run ends.
   const std::uintptr_t stop = highest + 64 < end ? highest + 64 : end;
@@ -69,7 +70,7 @@ Slot find(std::uintptr_t site, std::uintptr_t end) {
     if (lands_in(targets, n_targets, r)) continue;
     const std::uintptr_t slot = r.start > lowest ? r.start : lowest;
     if (slot + kSlot <= r.end && r.end - slot <= kMaxRun && slot <= highest &&
-        (slot >= site + 2 || slot + kSlot <= site))
+        (slot >= jump_end || slot + kSlot <= site))
       return {slot, r.end};
   }
   return {0, 0};

@@ -13,9 +13,11 @@
 
 #include <cstdint>
 
+#include "host/access/code_write.h"
+
 namespace zelt::sim::padding {
 
-constexpr std::uintptr_t kSlot = 5;      // a jmp rel32
+constexpr std::uintptr_t kSlot = code_write::kJump32;
 constexpr std::uintptr_t kMaxRun = 256;  // from a slot to the end of its run
 
 // A slot of kSlot padding bytes at `at` that a jmp rel8 at the site can

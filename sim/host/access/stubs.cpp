@@ -2,26 +2,40 @@
 
 #include <sys/mman.h>
 
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
 
 #include "host/access/code_write.h"
+#include "host/access/code_writer.h"
+#include "host/access/trampoline.h"
 #include "host/real.h"
 
 namespace zelt::sim::stubs {
 
 namespace {
 
-// A stub, 80 bytes:
-//   +0   target            +8   trampoline
-//   +16  lea rsp, [rsp-128]                  step below the red zone
-//   +21  call [rip-19]                       the trampoline; returns to +27 or +40
-//   +27  lea rsp, [rsp+128]; jmp next        done
-//   +40  lea rsp, [rsp+128]; <copy>; jmp next
-constexpr std::size_t kCell = 80, kBack = 27, kCopy = 40;
-constexpr std::uint8_t kBelowRedZone[] = {0x48, 0x8D, 0x64, 0x24, 0x80};
-constexpr std::uint8_t kCallTrampoline[] = {0xFF, 0x15, 0xED, 0xFF, 0xFF, 0xFF};
-constexpr std::uint8_t kAboveRedZone[] = {0x48, 0x8D, 0xA4, 0x24, 0x80, 0x00, 0x00, 0x00};
+// A stub, within kCell bytes:
+//   Header                                the site's target, the trampoline
+//   entry: lea rsp, [rsp - kRedZone]      step below the red zone
+//          call [trampoline]              returns to back or to copy
+//   back:  lea rsp, [rsp + kRedZone]; jmp next
+//   copy:  lea rsp, [rsp + kRedZone]; <the instruction>; jmp next
+struct Header {
+  const void *target;
+  std::uintptr_t trampoline;
+};
+static_assert(sizeof(Header) == kEntry);
+constexpr std::size_t kCell = 80;
+
+// Where the writer put back and copy: the same in every stub (create
+// checks), so that the model side finds a stub's header and copy from the
+// return address of its call alone. Set by the first stub, before any runs.
+struct Layout {
+  std::size_t back, copy;
+  bool operator==(const Layout &) const = default;
+};
+Layout layout;
 
 // Stubs are taken in order from chunks mapped near the code they serve;
 // a chunk is unmapped when its last stub is released.
@@ -68,15 +82,9 @@ Chunk *chunk_near(std::uintptr_t near) {
   return nullptr;
 }
 
-void put(std::uint8_t *&p, const std::uint8_t *bytes, std::size_t n) {
-  std::memcpy(p, bytes, n);
-  p += n;
-}
-
-// A rel32 jmp to `to` at p, in the bytes of the stub at `cell`.
-void put_jump(std::uint8_t *&p, std::uintptr_t cell, std::uint8_t *cell_bytes, std::uintptr_t to) {
-  code_write::encode_jump(p, cell + static_cast<std::uintptr_t>(p - cell_bytes), to, false);
-  p += 5;
+// lea rsp, [rsp + by]: moves the stack pointer, the flags as they are.
+void move_stack(CodeWriter &w, std::int64_t by) {
+  w.put(ZYDIS_MNEMONIC_LEA, {reg(ZYDIS_REGISTER_RSP), mem(ZYDIS_REGISTER_RSP, by, 8)});
 }
 
 }  // namespace
@@ -88,17 +96,22 @@ std::uintptr_t create(std::uintptr_t rip, std::size_t len, const void *target,
   const std::uintptr_t cell = c->base + c->used * kCell, next = rip + len;
   std::uint8_t bytes[kCell];
   std::memset(bytes, code_write::kInt3, sizeof bytes);
-  std::memcpy(bytes, &target, 8);
-  std::memcpy(bytes + 8, &body, 8);
-  std::uint8_t *p = bytes + kEntry;
-  put(p, kBelowRedZone, sizeof kBelowRedZone);
-  put(p, kCallTrampoline, sizeof kCallTrampoline);
-  put(p, kAboveRedZone, sizeof kAboveRedZone);
-  put_jump(p, cell, bytes, next);
-  put(p, kAboveRedZone, sizeof kAboveRedZone);
-  put(p, reinterpret_cast<const std::uint8_t *>(rip), len);
-  put_jump(p, cell, bytes, next);
+  CodeWriter w(bytes, kCell, cell);
+  const Header header{target, body};
+  w.data(&header, sizeof header);
+  move_stack(w, -trampoline::kRedZone);
+  w.put(ZYDIS_MNEMONIC_CALL, {mem_at(w.address(offsetof(Header, trampoline)), 8)});
+  Layout at;
+  at.back = w.label();
+  move_stack(w, trampoline::kRedZone);
+  w.jump(next, ZYDIS_BRANCH_WIDTH_32);
+  at.copy = w.label();
+  move_stack(w, trampoline::kRedZone);
+  w.data(reinterpret_cast<const void *>(rip), len);
+  w.jump(next, ZYDIS_BRANCH_WIDTH_32);
+  if (!body || !w.ok() || (layout.back && at != layout)) return 0;
   if (!code_write::write_unreached(cell, bytes, kCell, PROT_READ | PROT_EXEC)) return 0;
+  if (!layout.back) layout = at;
   ++c->used;
   ++c->live;
   return cell;
@@ -116,9 +129,9 @@ void release(std::uintptr_t stub) {
 }
 
 const void *target_of(std::uintptr_t back) {
-  return *reinterpret_cast<const void *const *>(back - kBack);
+  return reinterpret_cast<const Header *>(back - layout.back)->target;
 }
 
-std::uintptr_t copy_of(std::uintptr_t back) { return back - kBack + kCopy; }
+std::uintptr_t copy_of(std::uintptr_t back) { return back - layout.back + layout.copy; }
 
 }  // namespace zelt::sim::stubs

@@ -12,7 +12,7 @@
 
 namespace zelt::sim::stubs {
 
-// Where a jump to the stub at `stub` goes.
+// Where a jump to the stub at `stub` goes: past its two words.
 constexpr std::size_t kEntry = 16;
 
 // A stub for the instruction at rip (its len bytes as they are there), 0

@@ -1,127 +1,150 @@
 #include "host/access/trampoline.h"
 
 #include <cpuid.h>
+#include <immintrin.h>
+#include <sys/mman.h>
 #include <sys/ucontext.h>
 
+#include <cstddef>
+
+#include "host/access/code_write.h"
+#include "host/access/code_writer.h"
 #include "host/access/emulate.h"
 #include "host/access/stubs.h"
+#include "host/real.h"
 #include "host/window.h"
-
-// Entered from a stub's call, which leaves the stub's return address below
-// the red zone. Saved: 0..17 as ucontext's gregs (r8 .. rcx, rsp, rip,
-// eflags), 18 the return address, which the model side may point at the
-// stub's copy of the instruction.
-asm(R"(
-	.macro ZELT_SAVE_GPRS
-	endbr64
-	pushfq
-	lea -16(%rsp), %rsp
-	push %rcx
-	push %rax
-	push %rdx
-	push %rbx
-	push %rbp
-	push %rsi
-	push %rdi
-	push %r15
-	push %r14
-	push %r13
-	push %r12
-	push %r11
-	push %r10
-	push %r9
-	push %r8
-	lea 280(%rsp), %rax
-	mov %rax, 120(%rsp)
-	cld
-	mov %rsp, %rbx
-	and $-64, %rsp
-	.endm
-
-	.macro ZELT_CALL_MODEL
-	mov %rbx, %rdi
-	call zelt_sim_patched_access@PLT
-	.endm
-
-	.macro ZELT_RESTORE_GPRS
-	mov %rbx, %rsp
-	pop %r8
-	pop %r9
-	pop %r10
-	pop %r11
-	pop %r12
-	pop %r13
-	pop %r14
-	pop %r15
-	pop %rdi
-	pop %rsi
-	pop %rbp
-	pop %rbx
-	pop %rdx
-	pop %rax
-	pop %rcx
-	lea 16(%rsp), %rsp
-	popfq
-	ret
-	.endm
-
-	# One body per width: the vector registers moved with `mov`, `count`
-	# of them, `width` bytes each, the mask registers with `kmov` if any;
-	# MXCSR after them at `mxcsr`; `size` bytes below the aligned stack.
-	.macro ZELT_BODY name, mov, reg, width, count, size, mxcsr, kmov
-	.text
-	.globl \name
-	.hidden \name
-	.type \name, @function
-	.p2align 4
-\name:
-	ZELT_SAVE_GPRS
-	sub $\size, %rsp
-	.irp n,0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31
-	.if \n < \count
-	\mov %\reg\n, \n*\width(%rsp)
-	.endif
-	.endr
-	.ifnb \kmov
-	.irp n,0,1,2,3,4,5,6,7
-	\kmov %k\n, 2048+\n*8(%rsp)
-	.endr
-	.endif
-	stmxcsr \mxcsr(%rsp)
-	ZELT_CALL_MODEL
-	ldmxcsr \mxcsr(%rsp)
-	.ifnb \kmov
-	.irp n,0,1,2,3,4,5,6,7
-	\kmov 2048+\n*8(%rsp), %k\n
-	.endr
-	.endif
-	.irp n,0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31
-	.if \n < \count
-	\mov \n*\width(%rsp), %\reg\n
-	.endif
-	.endr
-	ZELT_RESTORE_GPRS
-	.size \name, .-\name
-	.endm
-
-	ZELT_BODY zelt_sim_trampoline_sse, movdqa, xmm, 16, 16, 320, 256
-	ZELT_BODY zelt_sim_trampoline_avx, vmovdqa, ymm, 32, 16, 576, 512
-	ZELT_BODY zelt_sim_trampoline_avx512, vmovdqa64, zmm, 64, 32, 2176, 2112, kmovq
-	ZELT_BODY zelt_sim_trampoline_avx512f, vmovdqa64, zmm, 64, 32, 2176, 2112, kmovw
-)");
-
-extern "C" {
-void zelt_sim_trampoline_sse();
-void zelt_sim_trampoline_avx();
-void zelt_sim_trampoline_avx512();   // mask registers of 64 bits (AVX512BW)
-void zelt_sim_trampoline_avx512f();  // of 16 bits
-}
 
 namespace zelt::sim::trampoline {
 
 namespace {
 
-constexpr int kReturn = 18;  // the stub's return address, after eflags
+// The thread's general registers as the trampoline saves them and the
+// model reads them: ucontext's layout (REG_RSP the stack pointer of the
+// interrupted code, REG_RIP the model's to set), then the return address
+// where the stub's call pushed it, which the model may point at the stub's
+// copy of the instruction.
+struct Saved {
+  greg_t gregs[REG_EFL + 1];
+  std::uintptr_t back;
+};
+
+constexpr std::int64_t kBack = offsetof(Saved, back), kSlot = sizeof(greg_t);
+constexpr std::int64_t slot(int r) { return offsetof(Saved, gregs) + r * kSlot; }
+// The registers are pushed from the flags down, each slot after the one
+// above it, so that the last lands at the structure's start.
+static_assert(slot(REG_EFL) == kBack - kSlot && slot(0) == 0);
+// The interrupted code's stack pointer: above the return address and the
+// red zone the stub stepped over.
+constexpr std::int64_t kInterruptedStack = kBack + sizeof(Saved::back) + kRedZone;
+
+// The register each slot below the flags keeps; none in REG_RSP's (written
+// from kInterruptedStack) and REG_RIP's (the model's).
+ZydisRegister kept_in(int slot) {
+  switch (slot) {
+    case REG_R8: return ZYDIS_REGISTER_R8;
+    case REG_R9: return ZYDIS_REGISTER_R9;
+    case REG_R10: return ZYDIS_REGISTER_R10;
+    case REG_R11: return ZYDIS_REGISTER_R11;
+    case REG_R12: return ZYDIS_REGISTER_R12;
+    case REG_R13: return ZYDIS_REGISTER_R13;
+    case REG_R14: return ZYDIS_REGISTER_R14;
+    case REG_R15: return ZYDIS_REGISTER_R15;
+    case REG_RDI: return ZYDIS_REGISTER_RDI;
+    case REG_RSI: return ZYDIS_REGISTER_RSI;
+    case REG_RBP: return ZYDIS_REGISTER_RBP;
+    case REG_RBX: return ZYDIS_REGISTER_RBX;
+    case REG_RDX: return ZYDIS_REGISTER_RDX;
+    case REG_RAX: return ZYDIS_REGISTER_RAX;
+    case REG_RCX: return ZYDIS_REGISTER_RCX;
+    default: return ZYDIS_REGISTER_NONE;
+  }
+}
+
+// The vector state, saved below the stack aligned to kAlign: `count`
+// registers from `first`, `width` bytes each, moved with `mov`; with
+// AVX-512, the mask registers, 8 bytes each, moved with `kmov`; then MXCSR.
+struct Vectors {
+  ZydisMnemonic mov;
+  ZydisRegister first;
+  std::uint16_t width;
+  int count;
+  ZydisMnemonic kmov;  // ZYDIS_MNEMONIC_INVALID: no mask registers
+  std::uint16_t kwidth;
+};
+constexpr std::int64_t kAlign = 64, kMasks = 8, kMaskSlot = 8, kMxcsr = 4;
+constexpr Vectors kSse{
+    ZYDIS_MNEMONIC_MOVDQA, ZYDIS_REGISTER_XMM0, 16, 16, ZYDIS_MNEMONIC_INVALID, 0};
+constexpr Vectors kAvx{
+    ZYDIS_MNEMONIC_VMOVDQA, ZYDIS_REGISTER_YMM0, 32, 16, ZYDIS_MNEMONIC_INVALID, 0};
+// Mask registers of 64 bits (AVX512BW), else of 16.
+constexpr Vectors kAvx512{
+    ZYDIS_MNEMONIC_VMOVDQA64, ZYDIS_REGISTER_ZMM0, 64, 32, ZYDIS_MNEMONIC_KMOVQ, 8};
+constexpr Vectors kAvx512f{
+    ZYDIS_MNEMONIC_VMOVDQA64, ZYDIS_REGISTER_ZMM0, 64, 32, ZYDIS_MNEMONIC_KMOVW, 2};
+
+bool has_masks(const Vectors &v) { return v.kmov != ZYDIS_MNEMONIC_INVALID; }
+std::int64_t masks_at(const Vectors &v) { return std::int64_t{v.count} * v.width; }
+std::int64_t mxcsr_at(const Vectors &v) {
+  return masks_at(v) + (has_masks(v) ? kMasks * kMaskSlot : 0);
+}
+std::int64_t area(const Vectors &v) {
+  return (mxcsr_at(v) + kMxcsr + kAlign - 1) / kAlign * kAlign;
+}
+
+// Moves the vector state to the save area (save) or back. AVX-512's moves
+// name their mask register: k0, none.
+void move_vectors(CodeWriter &w, const Vectors &v, bool save) {
+  const ZydisRegister rsp = ZYDIS_REGISTER_RSP;
+  const auto move = [&](ZydisMnemonic m, ZydisRegister r, ZydisEncoderOperand at, bool masked) {
+    if (masked)
+      save ? w.put(m, {at, reg(ZYDIS_REGISTER_K0), reg(r)})
+           : w.put(m, {reg(r), reg(ZYDIS_REGISTER_K0), at});
+    else
+      save ? w.put(m, {at, reg(r)}) : w.put(m, {reg(r), at});
+  };
+  if (!save) w.put(ZYDIS_MNEMONIC_LDMXCSR, {mem(rsp, mxcsr_at(v), kMxcsr)});
+  if (has_masks(v))
+    for (int n = 0; n < kMasks; ++n)
+      move(v.kmov, static_cast<ZydisRegister>(ZYDIS_REGISTER_K0 + n),
+           mem(rsp, masks_at(v) + n * kMaskSlot, v.kwidth), false);
+  for (int n = 0; n < v.count; ++n)
+    move(v.mov, static_cast<ZydisRegister>(v.first + n), mem(rsp, n * v.width, v.width),
+         has_masks(v));
+  if (save) w.put(ZYDIS_MNEMONIC_STMXCSR, {mem(rsp, mxcsr_at(v), kMxcsr)});
+}
+
+void patched_access(Saved *s) noexcept;
+
+// Entered from a stub's call with the return address at rsp.
+void write(CodeWriter &w, const Vectors &v) {
+  const ZydisRegister rsp = ZYDIS_REGISTER_RSP, rax = ZYDIS_REGISTER_RAX, rbx = ZYDIS_REGISTER_RBX;
+  w.put(ZYDIS_MNEMONIC_ENDBR64);
+  w.put(ZYDIS_MNEMONIC_PUSHFQ);
+  for (int r = REG_EFL - 1; r >= 0; --r)
+    if (const ZydisRegister kept = kept_in(r))
+      w.put(ZYDIS_MNEMONIC_PUSH, {reg(kept)});
+    else
+      w.put(ZYDIS_MNEMONIC_LEA, {reg(rsp), mem(rsp, -kSlot, 8)});
+  w.put(ZYDIS_MNEMONIC_LEA, {reg(rax), mem(rsp, kInterruptedStack, 8)});
+  w.put(ZYDIS_MNEMONIC_MOV, {mem(rsp, slot(REG_RSP), 8), reg(rax)});
+  w.put(ZYDIS_MNEMONIC_CLD);
+  w.put(ZYDIS_MNEMONIC_MOV, {reg(rbx), reg(rsp)});  // kept across the call
+  w.put(ZYDIS_MNEMONIC_AND, {reg(rsp), imm(-kAlign)});
+  w.put(ZYDIS_MNEMONIC_SUB, {reg(rsp), imm(area(v))});
+  move_vectors(w, v, true);
+  w.put(ZYDIS_MNEMONIC_MOV, {reg(ZYDIS_REGISTER_RDI), reg(rbx)});
+  w.put(ZYDIS_MNEMONIC_MOV, {reg(rax), imm(reinterpret_cast<std::int64_t>(&patched_access))});
+  w.put(ZYDIS_MNEMONIC_CALL, {reg(rax)});
+  move_vectors(w, v, false);
+  w.put(ZYDIS_MNEMONIC_MOV, {reg(rsp), reg(rbx)});
+  for (int r = 0; r < REG_EFL; ++r)
+    if (const ZydisRegister kept = kept_in(r))
+      w.put(ZYDIS_MNEMONIC_POP, {reg(kept)});
+    else
+      w.put(ZYDIS_MNEMONIC_LEA, {reg(rsp), mem(rsp, kSlot, 8)});
+  w.put(ZYDIS_MNEMONIC_POPFQ);
+  w.put(ZYDIS_MNEMONIC_RET);
+}
 
 std::uintptr_t effective_address(const Address &a, const greg_t *g) {
   auto ea = static_cast<std::uintptr_t>(a.disp);
@@ -130,47 +153,54 @@ std::uintptr_t effective_address(const Address &a, const greg_t *g) {
   return ea;
 }
 
+// The model side of the trampoline: the access on the board when the
+// address lies in a window, else on to the stub's copy of the instruction,
+// which touches ordinary memory.
+void patched_access(Saved *s) noexcept {
+  const auto &t = *static_cast<const Target *>(stubs::target_of(s->back));
+  const std::uintptr_t addr = effective_address(t.op.addr, s->gregs);
+  windows::Window w;
+  if (!windows::find(addr, w)) {
+    s->back = stubs::copy_of(s->back);
+    return;
+  }
+  s->gregs[REG_RIP] = static_cast<greg_t>(t.rip);
+  emulate(t.op, s->gregs, addr, w);
+}
+
 // The state components the operating system has enabled (XCR0).
-std::uint64_t enabled_state() {
+__attribute__((target("xsave"))) std::uint64_t enabled_state() {
   unsigned a, b, c, d;
   if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE)) return 0x3;  // x87, SSE
-  std::uint32_t lo, hi;
-  asm volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
-  return std::uint64_t{hi} << 32 | lo;
+  return _xgetbv(0);
+}
+
+const Vectors &this_machine() {
+  constexpr std::uint64_t kAvxState = 0x4, kAvx512State = 0xE0;  // YMM upper halves; opmask, ZMM
+  const std::uint64_t state = enabled_state();
+  if (state & kAvx512State) {
+    unsigned a, b, c, d;
+    const bool bw = __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX512BW);
+    return bw ? kAvx512 : kAvx512f;
+  }
+  return state & kAvxState ? kAvx : kSse;
 }
 
 }  // namespace
 
 std::uintptr_t body() {
-  constexpr std::uint64_t kAvx = 0x4, kAvx512 = 0xE0;  // YMM upper halves; opmask, ZMM
-  const std::uint64_t state = enabled_state();
-  void (*f)() = zelt_sim_trampoline_sse;
-  if (state & kAvx512) {
-    unsigned a, b, c, d;
-    const bool bw = __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX512BW);
-    f = bw ? zelt_sim_trampoline_avx512 : zelt_sim_trampoline_avx512f;
-  } else if (state & kAvx) {
-    f = zelt_sim_trampoline_avx;
+  constexpr std::size_t kPage = 4096;
+  void *m = real::mmap(nullptr, kPage, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED) return 0;
+  const auto at = reinterpret_cast<std::uintptr_t>(m);
+  std::uint8_t bytes[kPage];
+  CodeWriter w(bytes, sizeof bytes, at);
+  write(w, this_machine());
+  if (!w.ok() || !code_write::write_unreached(at, bytes, w.label(), PROT_READ | PROT_EXEC)) {
+    real::munmap(m, kPage);
+    return 0;
   }
-  return reinterpret_cast<std::uintptr_t>(f);
+  return at;
 }
 
 }  // namespace zelt::sim::trampoline
-
-using namespace zelt::sim;
-
-// The model side of every trampoline: the access on the board when the
-// address lies in a window, else on to the stub's copy of the instruction,
-// which touches ordinary memory.
-extern "C" __attribute__((used)) void zelt_sim_patched_access(greg_t *g) noexcept {
-  const auto back = static_cast<std::uintptr_t>(g[trampoline::kReturn]);
-  const auto &t = *static_cast<const trampoline::Target *>(stubs::target_of(back));
-  const std::uintptr_t addr = trampoline::effective_address(t.op.addr, g);
-  windows::Window w;
-  if (!windows::find(addr, w)) {
-    g[trampoline::kReturn] = static_cast<greg_t>(stubs::copy_of(back));
-    return;
-  }
-  g[REG_RIP] = static_cast<greg_t>(t.rip);
-  emulate(t.op, g, addr, w);
-}
