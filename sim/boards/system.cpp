@@ -1,5 +1,6 @@
 #include "boards/system.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "boards/evg/evg_model.h"
@@ -18,7 +19,8 @@ struct Layout {
   explicit Layout(int receivers)
       : evr(sizeof(EvgState)),
         heap(evr + receivers * sizeof(EvrState)),
-        timers(static_cast<std::uint32_t>(Evg::TIMERS + receivers * Evr::TIMERS)),
+        timers(
+            static_cast<std::uint32_t>(Evg::TIMERS + receivers * Evr::TIMERS + link::Port::TIMERS)),
         bytes(heap + timers * sizeof(std::uint32_t)) {}
   std::size_t evr;  // receiver 0; the others follow it
   std::size_t heap;
@@ -36,6 +38,7 @@ System::System(std::unique_ptr<Region> region, bool fresh)
             reinterpret_cast<std::uint32_t *>(region_->boards() +
                                               Layout(static_cast<int>(header().receivers)).heap),
             Layout(static_cast<int>(header().receivers)).timers),
+      link(*this, header().link),
       vcd(*this, header().vcd) {
   const int receivers = static_cast<int>(header().receivers);
   const Layout layout(receivers);
@@ -70,10 +73,12 @@ Board *System::board(const std::string &name) {
 }
 
 void System::distribute(std::uint8_t code) {
+  link.sent(code);
   for (std::size_t i = 1; i < boards_.size(); ++i) static_cast<Evr &>(*boards_[i]).receive(code);
 }
 
 void System::distribute_dbuf(const std::uint8_t *data, std::size_t size) {
+  link.sent_dbuf(data, size);
   for (std::size_t i = 1; i < boards_.size(); ++i)
     static_cast<Evr &>(*boards_[i]).dbuf_rx.deliver(data, size);
 }
@@ -93,7 +98,8 @@ void System::catch_up() {
   constexpr std::uint64_t kMaxCatchUp = TICKS_PER_SECOND / 1000;        // 1 ms
   std::uint64_t &start = header().wall_start_ns;
   const std::uint64_t wall = (wallclock::monotonic_ns() - start) / kNsPerTick;
-  const std::uint64_t limit = now() + kMaxCatchUp;
+  // A receiving system never runs past what it has heard of its generator.
+  const std::uint64_t limit = std::min(now() + kMaxCatchUp, link.bound());
   if (wall > limit) start += (wall - limit) * kNsPerTick;
   clock.run_until(wall > limit ? limit : wall);
   vcd.catch_up(now());  // a waveform's counters follow in steps as small as these
@@ -101,6 +107,7 @@ void System::catch_up() {
 
 void System::repair() {
   clock.repair();
+  link.repair();
   vcd.repair();
   evg().state.evan.queue.repair();
   evg().ac.repair();

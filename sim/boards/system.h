@@ -14,6 +14,7 @@
 
 #include "boards/board.h"
 #include "host/clock.h"
+#include "host/link/port.h"
 #include "host/region.h"
 #include "host/systems.h"
 #include "host/vcd/recorder.h"
@@ -46,6 +47,7 @@ class System {
 
   Clock clock;
   std::uint64_t now() const { return clock.now(); }
+  link::Port link;    // the generator's link to other hosts (host/link/)
   vcd::Recorder vcd;  // the boards' signals, while a waveform is recorded
 
   Evg &evg();
@@ -56,7 +58,8 @@ class System {
   }
   Board *board(const std::string &name);
 
-  // The link: an event at every receiver, now; a data buffer likewise.
+  // The link: an event at every receiver, now; a data buffer likewise (and
+  // to other hosts, when the system serves its link).
   void distribute(std::uint8_t code);
   void distribute_dbuf(const std::uint8_t *data, std::size_t size);
 
