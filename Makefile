@@ -48,6 +48,7 @@ bench: build
 	$(BUILD)/bench/bench_sim --benchmark_out=$(BUILD)/bench/bench_sim.json \
 	  --benchmark_out_format=json || status=1; \
 	python3 bench/sim_report.py $(BUILD)/bench/bench_sim.json || status=1; \
+	$(BUILD)/bench/bench_net || status=1; \
 	exit $$status
 
 # The suite under AddressSanitizer and UndefinedBehaviorSanitizer, the

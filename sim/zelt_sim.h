@@ -172,6 +172,11 @@ struct Options {
   std::string vcd;           // a waveform file of every signal (vcd::start)
   std::string web;           // "[ADDRESS:]PORT": serve a live, read-only web view there
   bool web_public = false;   // let web name an address outside loopback
+  // A link to other hosts (docs/network.md): serve the generator's link at
+  // ADDR:PORT; take the receivers' link from the system served at HOST:PORT,
+  // each event arriving link_delay ticks after the generator sent it.
+  std::string link_serve{}, link_from{};
+  std::uint64_t link_delay = TICKS_PER_SECOND / 1000;
 };
 
 // What is wrong with a system's name, "" for none: a name is 1 to 64

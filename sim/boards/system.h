@@ -16,6 +16,7 @@
 #include "boards/board.h"
 #include "boards/clock.h"
 #include "boards/observer.h"
+#include "boards/remote_link.h"
 
 namespace zelt::sim {
 
@@ -31,20 +32,22 @@ struct SystemState {
   std::uint32_t pad;
 };
 
-// Where a system lives: `bytes` (System::bytes(receivers) of them, zero
-// for a new system, page-aligned: the boards' windows start it) and, for
-// boards that can be taken away, the flag set once they are gone (null:
-// never).
+// Where a system lives: `bytes` (System::bytes(receivers, host_timers) of
+// them, zero for a new system, page-aligned: the boards' windows start it);
+// the timers that parts of its host add to the boards' (made after the
+// boards, in the same order in every process); and, for boards that can be
+// taken away, the flag set once they are gone (null: never).
 struct SystemMemory {
   std::uint8_t *bytes;
   int receivers;
+  std::uint32_t host_timers;
   const std::uint32_t *removed;
 };
 
 class System {
  public:
   // Bytes of a system's block for this many receivers.
-  static std::size_t bytes(int receivers);
+  static std::size_t bytes(int receivers, std::uint32_t host_timers = 0);
 
   // Over its memory; fresh: a new system, every board at its power-on
   // state and time 0.
@@ -64,9 +67,12 @@ class System {
   }
   Board *board(const std::string &name);
 
-  // The link: an event at every receiver, now; a data buffer likewise.
+  // The link: an event at every receiver, now; a data buffer likewise (and
+  // on the remote link, when the host attached one).
   void distribute(std::uint8_t code);
   void distribute_dbuf(const std::uint8_t *data, std::size_t size);
+  void attach(RemoteLink &l) { link_ = &l; }
+  RemoteLink &remote_link() const { return *link_; }
 
   // Observers are told of every change from now on, in the order they
   // were attached; they outlive the system.
@@ -103,6 +109,7 @@ class System {
 
   SystemState &state_;
   const std::uint32_t *removed_;
+  RemoteLink *link_;
   std::vector<Observer *> observers_;
   std::vector<std::unique_ptr<Board>> boards_;  // evg0, then evr0 ...
 };

@@ -105,6 +105,11 @@ int open_node(int board, int flags) {
     errno = ENOENT;
     return -1;
   }
+  if (board == 0 && sys.link.remote()) {
+    sys.link.say_remote();  // its receivers take their link from another host
+    errno = ENXIO;
+    return -1;
+  }
   if ((flags & O_ACCMODE) != O_RDWR) {
     errno = EACCES;
     return -1;

@@ -1,5 +1,7 @@
 #include "host/hosted_system.h"
 
+#include <algorithm>
+
 #include "host/vcd/recording.h"
 #include "host/wallclock.h"
 #include "zelt_sim.h"
@@ -9,7 +11,8 @@ namespace zelt::sim {
 namespace {
 
 SystemMemory memory_of(Region &r) {
-  return {r.boards(), static_cast<int>(r.header().receivers), &r.header().stopped};
+  return {r.boards(), static_cast<int>(r.header().receivers), link::Port::TIMERS,
+          &r.header().stopped};
 }
 
 }  // namespace
@@ -17,15 +20,16 @@ SystemMemory memory_of(Region &r) {
 HostedSystem::HostedSystem(std::unique_ptr<Region> region, bool fresh)
     : RegionOwner{std::move(region)},
       System(memory_of(*region_), fresh),
+      link(*this, header().link),
       vcd(*this, header().vcd),
       web(*this, header().web) {
+  attach(link);
   observe(vcd);
   observe(web);
 }
 
 HostedSystem *HostedSystem::create(int receivers, const char *name, bool shared) {
-  Region *r =
-      Region::create(System::bytes(receivers), static_cast<std::uint32_t>(receivers), name, shared);
+  Region *r = Region::create(bytes(receivers), static_cast<std::uint32_t>(receivers), name, shared);
   return r ? new HostedSystem(std::unique_ptr<Region>(r), true) : nullptr;
 }
 
@@ -49,7 +53,8 @@ void HostedSystem::catch_up() {
   constexpr std::uint64_t kMaxCatchUp = TICKS_PER_SECOND / 1000;        // 1 ms
   std::uint64_t &start = header().wall_start_ns;
   const std::uint64_t wall = (wallclock::monotonic_ns() - start) / kNsPerTick;
-  const std::uint64_t limit = now() + kMaxCatchUp;
+  // A receiving system never runs past what it has heard of its generator.
+  const std::uint64_t limit = std::min(now() + kMaxCatchUp, link.bound());
   if (wall > limit) start += (wall - limit) * kNsPerTick;
   clock.run_until(wall > limit ? limit : wall);
   vcd.catch_up(now());  // a waveform's counters follow in steps as small as these
@@ -57,6 +62,7 @@ void HostedSystem::catch_up() {
 
 void HostedSystem::repair() {
   System::repair();
+  link.repair();
   vcd.repair();
 }
 

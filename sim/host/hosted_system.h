@@ -1,12 +1,14 @@
 // A timing system as this process hosts it: the boards (boards/system.h)
-// over the region their state lives in, with the observers that record its
-// waveform and feed a web view, and board time that follows the wall clock.
+// over the region their state lives in, with the link to other hosts, the
+// observers that record its waveform and feed a web view, and board time
+// that follows the wall clock.
 #ifndef ZELT_SIM_HOSTED_SYSTEM_H
 #define ZELT_SIM_HOSTED_SYSTEM_H
 
 #include <memory>
 
 #include "boards/system.h"
+#include "host/link/port.h"
 #include "host/region.h"
 #include "host/systems.h"
 #include "host/vcd/recorder.h"
@@ -28,11 +30,14 @@ class HostedSystem : private RegionOwner, public System {
   // when the region cannot be made.
   static HostedSystem *create(int receivers, const char *name, bool shared);
   ~HostedSystem() override;
+  // Bytes of the system's block in a region, for this many receivers.
+  static std::size_t bytes(int receivers) { return System::bytes(receivers, link::Port::TIMERS); }
 
   Region &region() const { return *region_; }
   RegionHeader &header() const { return region_->header(); }
   bool shared() const { return region_->shared(); }
 
+  link::Port link;    // the generator's link to other hosts (host/link/)
   vcd::Recorder vcd;  // the boards' signals, while a waveform is recorded
   web::Tap web;       // what a web view shows
 
@@ -41,7 +46,7 @@ class HostedSystem : private RegionOwner, public System {
   void start_wall_clock();
   void catch_up();
 
-  // The boards' repair, and the recording's.
+  // The boards' repair, the link's and the recording's.
   void repair();
 };
 

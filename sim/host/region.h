@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "host/descriptors.h"
+#include "host/link/state.h"
 #include "host/system_trace.h"
 #include "host/vcd/state.h"
 #include "host/web/edges.h"
@@ -39,6 +40,7 @@ struct RegionHeader {
   DescriptorTable descriptors;
   SystemTrace trace;
   vcd::State vcd;
+  link::State link;
   web::State web;  // what a web view of the system reads
   char name[SYSTEM_NAME_MAX + 1];
 };

@@ -48,6 +48,7 @@ struct Line {
   std::string command, name, arg;
   std::uint64_t ticks = 0;
   shared::Options options;
+  bool delay_given = false;
 };
 
 struct Command {
@@ -127,6 +128,28 @@ const std::vector<Option> kOptions = {
      {"start", "run"},
      "a waveform of every signal in FILE (a Value Change Dump)",
      [](Line &l, const std::string &v) { l.options.vcd = v; }},
+    {"--link-serve",
+     "ADDR:PORT",
+     {"start", "run"},
+     "serve the generator's link to other systems over TCP at that address alone (port 0: "
+     "any free port, status shows it)",
+     [](Line &l, const std::string &v) { l.options.link_serve = v; }},
+    {"--link-from",
+     "HOST:PORT",
+     {"start", "run"},
+     "the receivers take their link from the system served there; its evg0 does not open "
+     "here, board time follows its generator's (either may start first)",
+     [](Line &l, const std::string &v) { l.options.link_from = v; }},
+    {"--link-delay",
+     "TICKS",
+     {"start", "run"},
+     "from the generator's send to arrival here, 1..7500000000 (default 125000, 1 ms); "
+     "silent longer, the link is lost",
+     [](Line &l, const std::string &v) {
+       l.options.link_delay = number("--link-delay", v, 7500000000ull);
+       if (l.options.link_delay == 0) throw UsageError("--link-delay must be 1 or more ticks");
+       l.delay_given = true;
+     }},
     {"--web",
      "[ADDRESS:]PORT",
      {"start", "run"},
@@ -284,6 +307,10 @@ bool parse(int argc, char **argv, Line &line) {
     throw UsageError(why);
   if (line.options.web_public && line.options.web.empty())
     throw UsageError("--web-public goes with --web");
+  if (line.delay_given && line.options.link_from.empty())
+    throw UsageError("--link-delay is the delay of a link taken with --link-from");
+  if (line.options.manual_time && !line.options.link_from.empty())
+    throw UsageError("a system with --link-from follows its generator's time: no --manual-time");
   if (line.command == "advance") line.ticks = number("TICKS", line.arg, UINT64_MAX);
   if (const std::string bad = shared::check_name(line.name); !bad.empty())
     throw UsageError(bad + (line.name == "private" ? "; give --name" : ""));
@@ -322,7 +349,9 @@ int run(const Line &l) {
     shared::start(l.name, l.options);
     std::printf("zelt-sim: system '%s' started: %d receiver%s, %s\n", l.name.c_str(),
                 l.options.receivers, l.options.receivers == 1 ? "" : "s",
-                l.options.manual_time ? "manual time" : "wall-clock time");
+                !l.options.link_from.empty() ? ("link from " + l.options.link_from).c_str()
+                : l.options.manual_time      ? "manual time"
+                                             : "wall-clock time");
     if (!l.options.web.empty()) std::printf("zelt-sim: web view at %s\n", web_url(l).c_str());
   } else if (l.command == "run") {
     std::printf("zelt-sim: system '%s' runs; Ctrl-C stops it\n", l.name.c_str());

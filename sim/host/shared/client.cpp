@@ -40,7 +40,7 @@ HostedSystem *attach_system(const std::string &name, std::string &why) {
   } else {
     const char *bad = nullptr;
     Region *r = Region::attach(fd, sock, &bad);  // owns both from here
-    if (r && r->header().boards != System::bytes(static_cast<int>(r->header().receivers))) {
+    if (r && r->header().boards != HostedSystem::bytes(static_cast<int>(r->header().receivers))) {
       delete r;
       r = nullptr;
       bad = ANOTHER_BUILD;

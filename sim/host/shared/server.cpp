@@ -22,6 +22,7 @@
 #include "boards/evr/evr_model.h"
 #include "host/driver.h"
 #include "host/hosted_system.h"
+#include "host/link/service.h"
 #include "host/real.h"
 #include "host/region.h"
 #include "host/session.h"
@@ -162,8 +163,9 @@ bool Server::open(std::string &why) {
     t.on = 1;
   }
   if (!opts_.vcd.empty() && !vcd::start(*sys_, opts_.vcd, why)) return false;
-  if (!opts_.manual_time) sys_->start_wall_clock();
+  if (!opts_.manual_time && opts_.link_from.empty()) sys_->start_wall_clock();
   replace_system(sys_);
+  if (!link::start(*sys_, opts_, why)) return false;
   return web_.start(*sys_, name_, opts_, why);
 }
 
@@ -171,6 +173,7 @@ bool Server::open(std::string &why) {
 // are gone for every process still attached, no new one can reach the
 // system and its socket and lock file are gone.
 void Server::shut_down() {
+  link::stop();
   if (sys_ && !sys_->removed()) {
     ModelSession session;
     vcd::stop(*sys_);
@@ -245,7 +248,7 @@ std::string Server::status() {
     out += "  " + descriptors.substr(start, end - start + 1);
     start = end + 1;
   }
-  return out;
+  return out + link::status();
 }
 
 void Server::close(Connection &c) {
@@ -355,6 +358,8 @@ void Server::take_advance(Connection &c, const std::string &number) {
   }
   if (!digits || errno == ERANGE) {
     reply(c, "error: TICKS must be a number 0.." + std::to_string(UINT64_MAX) + "\n");
+  } else if (std::string why; link::follows(why)) {
+    reply(c, "error: " + why + "\n");
   } else if (sys_->wall_clock()) {
     reply(c, "error: the system runs with the wall clock; start it with --manual-time\n");
   } else if (ticks > UINT64_MAX - now) {
@@ -378,18 +383,25 @@ Connection *Server::next_advance() {
 // A step of an advance, a few milliseconds at most: then the others get
 // their turn (status, attach, accesses).
 void Server::step_advance(Connection &c) {
-  ModelSession session;
-  Clock &clock = sys_->clock;
-  if (!c.running) {
-    c.running = true;
-    c.from = clock.now();
-    c.to = c.ticks > UINT64_MAX - c.from ? UINT64_MAX : c.from + c.ticks;
-  }
-  const std::uint64_t until = wallclock::monotonic_ns() + kStepNs;
+  if (!c.running) link::settle();  // what remote receivers sent back has come in
   bool done;
-  do done = clock.run_until(c.to, kStepTicks);
-  while (!done && wallclock::monotonic_ns() < until);
-  if (done) reply(c, "ok " + std::to_string(clock.now()) + " " + std::to_string(c.ticks) + "\n");
+  std::uint64_t now;
+  {
+    ModelSession session;
+    Clock &clock = sys_->clock;
+    if (!c.running) {
+      c.running = true;
+      c.from = clock.now();
+      c.to = c.ticks > UINT64_MAX - c.from ? UINT64_MAX : c.from + c.ticks;
+    }
+    const std::uint64_t until = wallclock::monotonic_ns() + kStepNs;
+    do done = clock.run_until(c.to, kStepTicks);
+    while (!done && wallclock::monotonic_ns() < until);
+    now = clock.now();
+  }
+  if (!done) return;
+  link::settle();  // every linked system stands at this time
+  reply(c, "ok " + std::to_string(now) + " " + std::to_string(c.ticks) + "\n");
 }
 
 // Advances called off: each told the board time they reached (best
