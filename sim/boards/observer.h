@@ -1,7 +1,8 @@
 // What the boards tell those who watch them (a waveform recording, a web
 // view): each change of a signal, right after it happened, with the model
-// lock held. The system calls every observer registered with it; a hook an
-// observer does not override does nothing.
+// lock held. The system tells the one observer attached to it; a hook an
+// observer does not override does nothing. Several observers attach as a
+// Pair, which tells each in turn with no indirect call of its own.
 #ifndef ZELT_SIM_OBSERVER_H
 #define ZELT_SIM_OBSERVER_H
 
@@ -40,6 +41,64 @@ class Observer {
   // A mains pulse at the AC input; a pulse through divider, sync and delay.
   virtual void ac_in() {}
   virtual void ac_out() {}
+};
+
+// Two observers (final classes, so that their hooks are called directly),
+// told in turn: first, then second.
+template <class First, class Second>
+class Pair final : public Observer {
+ public:
+  Pair(First &first, Second &second) : a_(first), b_(second) {}
+
+  bool follows_all() const override { return a_.follows_all() || b_.follows_all(); }
+  void sent(std::uint8_t code) override {
+    a_.sent(code);
+    b_.sent(code);
+  }
+  void arrived(const Evr &r, std::uint8_t code) override {
+    a_.arrived(r, code);
+    b_.arrived(r, code);
+  }
+  void pulse(const Evr &r, int n) override {
+    a_.pulse(r, n);
+    b_.pulse(r, n);
+  }
+  void outputs(const Evr &r) override {
+    a_.outputs(r);
+    b_.outputs(r);
+  }
+  void irq(const Evr &r) override {
+    a_.irq(r);
+    b_.irq(r);
+  }
+  void input(const Board &b, char group, int n, bool level) override {
+    a_.input(b, group, n, level);
+    b_.input(b, group, n, level);
+  }
+  void seq_run(int ram, bool running) override {
+    a_.seq_run(ram, running);
+    b_.seq_run(ram, running);
+  }
+  void mxc(int n) override {
+    a_.mxc(n);
+    b_.mxc(n);
+  }
+  void dbus() override {
+    a_.dbus();
+    b_.dbus();
+  }
+  void ac_in() override {
+    a_.ac_in();
+    b_.ac_in();
+  }
+  void ac_out() override {
+    a_.ac_out();
+    b_.ac_out();
+  }
+
+ private:
+  First &a_;
+  Second &b_;
 };
 
 }  // namespace zelt::sim

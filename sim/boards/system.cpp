@@ -30,6 +30,7 @@ struct Layout {
 
 constexpr std::uint32_t kPresent = 0;
 RemoteLink no_link;  // the boards alone: nothing beyond them
+Observer no_observer;
 
 }  // namespace
 
@@ -50,7 +51,8 @@ System::System(const SystemMemory &memory, SystemState &state, bool fresh)
             Layout(memory.receivers, memory.host_timers).timers),
       state_(state),
       removed_(memory.removed ? memory.removed : &kPresent),
-      link_(&no_link) {
+      link_(&no_link),
+      observer_(&no_observer) {
   const Layout layout(memory.receivers, memory.host_timers);
   std::uint8_t *base = memory.bytes;
   boards_.push_back(std::make_unique<Evg>(*this, *reinterpret_cast<EvgState *>(base)));

@@ -3,7 +3,7 @@
 // the tick it is sent. Its state lives in one block of plain memory that
 // its host gives it (a process's own, or one that several processes map);
 // each process builds this object over the block, with the boards'
-// behaviour. Those who watch the boards attach as observers.
+// behaviour. Those who watch the boards attach as its observer.
 #ifndef ZELT_SIM_SYSTEM_H
 #define ZELT_SIM_SYSTEM_H
 
@@ -74,18 +74,14 @@ class System {
   void attach(RemoteLink &l) { link_ = &l; }
   RemoteLink &remote_link() const { return *link_; }
 
-  // Observers are told of every change from now on, in the order they
-  // were attached; they outlive the system.
-  void observe(Observer &o) { observers_.push_back(&o); }
+  // The observer told of every change from now on (one: several attach as
+  // a Pair); it outlives the system.
+  void observe(Observer &o) { observer_ = &o; }
   template <class... Hook, class... Given>
   void notify(void (Observer::*hook)(Hook...), const Given &...given) {
-    for (Observer *o : observers_) (o->*hook)(given...);
+    (observer_->*hook)(given...);
   }
-  bool followed_all() const {
-    for (const Observer *o : observers_)
-      if (o->follows_all()) return true;
-    return false;
-  }
+  bool followed_all() const { return observer_->follows_all(); }
 
   // Something that decides about interrupts changed (a flag, an enable, a
   // descriptor's state); the driver looks again when the lock is released.
@@ -110,7 +106,7 @@ class System {
   SystemState &state_;
   const std::uint32_t *removed_;
   RemoteLink *link_;
-  std::vector<Observer *> observers_;
+  Observer *observer_;
   std::vector<std::unique_ptr<Board>> boards_;  // evg0, then evr0 ...
 };
 

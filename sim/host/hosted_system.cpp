@@ -22,10 +22,10 @@ HostedSystem::HostedSystem(std::unique_ptr<Region> region, bool fresh)
       System(memory_of(*region_), fresh),
       link(*this, header().link),
       vcd(*this, header().vcd),
-      web(*this, header().web) {
+      web(*this, header().web),
+      observers_(web, vcd) {
   attach(link);
-  observe(vcd);
-  observe(web);
+  observe(observers_);
 }
 
 HostedSystem *HostedSystem::create(int receivers, const char *name, bool shared) {

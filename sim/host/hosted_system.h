@@ -48,6 +48,9 @@ class HostedSystem : private RegionOwner, public System {
 
   // The boards' repair, the link's and the recording's.
   void repair();
+
+ private:
+  Pair<web::Tap, vcd::Recorder> observers_;  // the view's tap, then the recorder
 };
 
 }  // namespace zelt::sim

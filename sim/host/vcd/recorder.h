@@ -20,7 +20,7 @@ class Evr;
 
 namespace vcd {
 
-class Recorder : public Observer {
+class Recorder final : public Observer {
  public:
   Recorder(System &sys, State &state) : sys_(sys), s_(state) {}
   Recorder(const Recorder &) = delete;

@@ -16,7 +16,7 @@ class Evr;
 
 namespace web {
 
-class Tap : public Observer {
+class Tap final : public Observer {
  public:
   Tap(System &sys, State &state) : sys_(sys), s_(state) {}
   Tap(const Tap &) = delete;
