@@ -61,9 +61,10 @@ foreach(tool zelt-evg zelt-evr zelt-sim-command)
       add_custom_command(OUTPUT ${page}.gz
         COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
         COMMAND ${ZELT_HELP2MAN} --no-info --no-discard-stderr --version-string=${PROJECT_VERSION}
-                --name=${${tool}_summary} --output=${page} $<TARGET_FILE:${tool}>
+                --name=${${tool}_summary} --include=${PROJECT_SOURCE_DIR}/packaging/man/zelt-tools.h2m
+                --output=${page} $<TARGET_FILE:${tool}>
         COMMAND ${ZELT_GZIP} -9nf ${page}
-        DEPENDS ${tool}
+        DEPENDS ${tool} ${PROJECT_SOURCE_DIR}/packaging/man/zelt-tools.h2m
         COMMENT "Manual page ${name}.1"
         VERBATIM)
       add_custom_target(${tool}-man ALL DEPENDS ${page}.gz)

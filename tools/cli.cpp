@@ -278,14 +278,20 @@ static const std::string &simulator_library() {
 class ToolFormatter : public CLI::Formatter {
  public:
   explicit ToolFormatter(const Tool &tool)
-      : usage_(std::string("Usage: ") + tool.name + (tool.debug ? " [--verbose]" : "") +
+      : tool_(std::string(tool.name) + " "),
+        usage_(std::string("Usage: ") + tool.name + (tool.debug ? " [--verbose]" : "") +
                " [--vcd FILE] DEVICE COMMAND [ARGS] [+ COMMAND [ARGS]]...\n") {}
+  // A command's usage names the DEVICE it follows: "zelt-evr DEVICE fifo dump".
   std::string make_usage(const CLI::App *app, std::string name) const override {
-    return app->get_parent() ? CLI::Formatter::make_usage(app, name) : usage_;
+    if (!app->get_parent()) return usage_;
+    std::string usage = CLI::Formatter::make_usage(app, name);
+    const std::size_t at = usage.find(tool_);
+    if (at != std::string::npos) usage.insert(at + tool_.size(), "DEVICE ");
+    return usage;
   }
 
  private:
-  std::string usage_;
+  std::string tool_, usage_;
 };
 
 static std::string footer(const Tool &tool) {
@@ -451,6 +457,7 @@ int run(const Tool &tool, int argc, char **argv) {
     return flushed(tool, 0);
   } catch (const UsageError &e) {
     print_error(tool, e.what());
+    if (argc < 2) std::fprintf(stderr, "%s --help tells more.\n", tool.name);  // ran bare
     return 2;
   }
 

@@ -186,34 +186,42 @@ const Option *find_option(const std::string &name) {
   return nullptr;
 }
 
+// text in lines of at most 78 characters, each indented by `indent`
+// spaces; the first starts with `head` when given (on a line of its own
+// when it is longer than the indent).
+std::string wrapped(const std::string &text, std::size_t indent = 2, const std::string &head = "") {
+  std::string out =
+      head.size() > indent ? head.substr(0, head.find_last_not_of(' ') + 1) + "\n" : "";
+  std::string line = head.size() > indent ? "" : head;
+  std::istringstream words(text);
+  for (std::string w; words >> w;) {
+    if (line.size() > indent && line.size() + 1 + w.size() > 78) {
+      out += line + "\n";
+      line.clear();
+    }
+    if (line.size() < indent)
+      line.resize(indent, ' ');
+    else
+      line += ' ';
+    line += w;
+  }
+  return out + line + "\n";
+}
+
 std::string option_help(const std::string &command) {
   std::string out;
   for (const Option &o : kOptions) {
     if (!command.empty() && !takes(o, command)) continue;
-    std::string left = std::string("  ") + o.name + (o.value ? std::string(" ") + o.value : "");
-    left.resize(std::max<std::size_t>(left.size() + 2, 20), ' ');
+    const std::string left =
+        std::string("  ") + o.name + (o.value ? std::string(" ") + o.value : "") + " ";
     std::string where;
     if (command.empty() && !o.commands.empty()) {
       for (const std::string &c : o.commands) where += (where.empty() ? " [" : ", ") + c;
       where += "]";
     }
-    out += left + o.help + where + "\n";
+    out += wrapped(o.help + where, 20, left);
   }
   return out;
-}
-
-// text in lines of at most 78 characters, each indented by two spaces.
-std::string wrapped(const std::string &text) {
-  std::string out, line;
-  std::istringstream words(text);
-  for (std::string w; words >> w;) {
-    if (!line.empty() && line.size() + 1 + w.size() > 76) {
-      out += "  " + line + "\n";
-      line.clear();
-    }
-    line += (line.empty() ? "" : " ") + w;
-  }
-  return out + "  " + line + "\n";
 }
 
 void print_help(const Command *c) {
@@ -230,12 +238,15 @@ void print_help(const Command *c) {
         option_help("").c_str(), kChoice, kExit);
     return;
   }
-  std::string usage =
-      std::string("zelt-sim ") + c->name + (c->arg ? std::string(" ") + c->arg : "");
+  const std::string head =
+      std::string("Usage: zelt-sim ") + c->name + (c->arg ? std::string(" ") + c->arg : "");
+  std::string options;
   for (const Option &o : kOptions)
-    if (takes(o, c->name))
-      usage += std::string(" [") + o.name + (o.value ? std::string(" ") + o.value : "") + "]";
-  std::printf("Usage: %s\n\n%s\nOptions:\n%s\n%s", usage.c_str(), wrapped(c->about).c_str(),
+    if (takes(o, c->name))  // one word each, so that an option stays on one line
+      options += std::string(" [") + o.name + (o.value ? std::string("\xA0") + o.value : "") + "]";
+  std::string usage = wrapped(options, head.size() + 1, head);
+  for (std::size_t at; (at = usage.find('\xA0')) != std::string::npos;) usage[at] = ' ';
+  std::printf("%s\n%s\nOptions:\n%s\n%s", usage.c_str(), wrapped(c->about).c_str(),
               option_help(c->name).c_str(), kExit);
 }
 

@@ -18,6 +18,14 @@ skip() { echo "SKIP: $*"; exit 77; }
 for t in ip nft vde_switch wirefilter python3; do
   command -v $t >/dev/null || skip "$t is not installed (scripts/deps.txt)"
 done
+# Entering a namespace needs "/" to be a mount point (not so in a plain chroot).
+probe=zn$$-probe
+if ! ip netns add "$probe" 2>/dev/null; then skip "network namespaces cannot be made here"; fi
+if ! ip netns exec "$probe" true 2>/dev/null; then
+  ip netns del "$probe"
+  skip "network namespaces cannot be entered here (is / a mount point?)"
+fi
+ip netns del "$probe"
 
 HOSTS=8 EVENTS=500 GAP_MS=10 PORT=7700
 DELAY=12500000                    # the link's delay: 100 ms

@@ -52,8 +52,9 @@ void walk(const std::string &tool, std::vector<std::string> path, std::set<std::
   SCOPED_TRACE(tool + " " + join(path));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  std::string usage =
-      path.empty() ? "Usage: " : "Usage: " + tool.substr(tool.rfind('/') + 1) + " " + join(path);
+  std::string usage = path.empty()
+                          ? "Usage: "
+                          : "Usage: " + tool.substr(tool.rfind('/') + 1) + " DEVICE " + join(path);
   EXPECT_NE(r.out.find(usage), std::string::npos) << r.out;
   seen.insert(join(path));
   for (const std::string &name : commands_in(r.out)) {
@@ -96,7 +97,7 @@ TEST(ToolHelp, TopLevelUsageOnceAndArgumentsNamed) {
 TEST(ToolHelp, HelpInALaterCommandOfAChainRunsNothing) {
   Result r = run(EVR, {NODEV, "enable", "on", "+", "map", "set", "--help"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("Usage: zelt-evr map set"), std::string::npos);
+  EXPECT_NE(r.out.find("Usage: zelt-evr DEVICE map set"), std::string::npos);
   EXPECT_EQ(r.err, "");
 }
 
@@ -242,7 +243,7 @@ TEST(ToolInput, BadInputExits2WithOneLineNamingTheArgument) {
 TEST(ToolInput, MissingDeviceOrCommand) {
   Result r = run(EVR, {});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "zelt-evr: DEVICE is required\n");
+  EXPECT_EQ(r.err, "zelt-evr: DEVICE is required\nzelt-evr --help tells more.\n");
   r = run(EVG, {NODEV});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err.rfind("zelt-evg: COMMAND is required, one of: status, enable,", 0), 0u) << r.err;

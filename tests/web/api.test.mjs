@@ -56,7 +56,7 @@ test('a board page decodes its words, and reading it takes nothing from the FIFO
     assert.equal(p.mapping_rams[0].in_use, true);
   }
   assert.equal((await fetch(`${sys.url}/api/boards/evr9`)).status, 404);
-  assert.equal((await fetch(`${sys.url}/api/status`, { method: 'POST' })).status, 404);
+  assert.equal((await fetch(`${sys.url}/api/status`, { method: 'POST' })).status, 405);
 });
 
 test('a non-loopback address is refused without --web-public, with the reason', async () => {

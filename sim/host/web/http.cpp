@@ -115,6 +115,16 @@ void HttpServer::routes() {
           --streams_;
         });
   });
+  // The view only reads: every other method is refused as such.
+  const auto read_only = [](const httplib::Request &, httplib::Response &res) {
+    res.status = 405;
+    res.set_header("Allow", "GET, HEAD");
+    res.set_content("the view only reads: GET\n", "text/plain");
+  };
+  http_.Post(".*", read_only);
+  http_.Put(".*", read_only);
+  http_.Patch(".*", read_only);
+  http_.Delete(".*", read_only);
 }
 
 bool HttpServer::start(const std::string &address, int port, std::string &why) {
