@@ -3,13 +3,14 @@
  *   signal_storm SECONDS
  * Four handlers, each with SA_SIGINFO, call operations on a receiver while
  * the main thread reads the board without pause: SIGALRM from setitimer
- * every 20 us, SIGRTMIN from a POSIX timer every 50 us, SIGRTMIN+1 queued every
- * 100 us by a thread with a sequence number, and SIGIO from the receiver, whose FIFO
- * saves the software events another thread sends. Every signal reaches the
- * main thread (the others block them all). Each handler checks that it runs
- * for its own signal with its own siginfo, under its own mask, and never
- * inside itself; every event sent must be drained, in order, with no
- * interrupt lost. Prints what each handler saw; exits 1 on any fault. */
+ * every 20 us, SIGRTMIN from a POSIX timer every 50 us, SIGRTMIN+1 queued
+ * every 100 us by a thread with a sequence number, and SIGIO from the
+ * receiver, whose FIFO saves the bursts of software events another thread
+ * sends. The other threads block these signals, so all reach the main one.
+ * Each handler checks that it runs on the main thread, for its own signal
+ * with its own siginfo, under its own mask, and never inside itself; every
+ * event sent must be drained, in order, and no interrupt may be lost.
+ * Prints what each handler saw; exits 1 on any fault. */
 #define _GNU_SOURCE
 #include <pthread.h>
 #include <sched.h>
@@ -156,13 +157,23 @@ static void set_timers(long alrm_us, long timer_us) {
   timer_settime(timer, 0, &ts, NULL);
 }
 
+/* Whether each handler has run (on a loaded machine the storm goes on
+ * until they have, for 10 s more at most). */
+static int all_ran(void) {
+  int h;
+  for (h = 0; h < HANDLERS; ++h)
+    if (atomic_load(&runs[h]) == 0) return 0;
+  return 1;
+}
+
 /* SIGRTMIN+1 with its sequence number, a few queued at a time. This thread
  * also ends the storm: the main thread may have no time left between its
  * handlers to look at the clock. */
 static void *queue_signals(void *arg) {
   long n = 0, next = now_ns(), t;
   (void)arg;
-  while (!atomic_load(&stop) && (t = now_ns()) < deadline) {
+  while (!atomic_load(&stop) &&
+         ((t = now_ns()) < deadline || (!all_ran() && t < deadline + 10000000000L))) {
     if (t >= next && n - atomic_load(&queued_seen) < IN_FLIGHT_QUEUED) {
       next = t + QUEUE_NS;
       union sigval v;
