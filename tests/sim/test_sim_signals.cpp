@@ -37,6 +37,10 @@ void drain(int) {
   EvrIrqHandled(board_fd);
 }
 
+volatile sig_atomic_t traps = 0;
+void on_trap(int) { traps = traps + 1; }
+void stray_int3() { __asm__ volatile("int3"); }
+
 void tick(int) {
   EvrGetFormFactor(board);
   ticks.fetch_add(1);
@@ -157,4 +161,36 @@ TEST_F(Signals, TheApplicationsSegvHandlerSeesOnlyFaultsThatAreNotBoardAccesses)
   fault_on_purpose::make();
   EXPECT_EQ(fault_on_purpose::caught, 1);
   sigaction(SIGSEGV, &before, nullptr);
+}
+
+// SIGTRAP is the simulator's while it rewrites code; a trap instruction that
+// is not its own goes to the program's action: a one-shot handler once, then
+// the default action, which ends the program.
+TEST_F(Signals, AStrayTrapGoesToTheProgramsOneShotHandlerThenToTheDefault) {
+  EXPECT_EXIT(
+      {
+        signal(SIGTRAP, SIG_DFL);
+        stray_int3();
+        _exit(0);
+      },
+      testing::KilledBySignal(SIGTRAP), "");
+  struct sigaction a = {}, now = {};
+  a.sa_handler = on_trap;
+  a.sa_flags = SA_RESETHAND;
+  sigemptyset(&a.sa_mask);
+  ASSERT_EQ(sigaction(SIGTRAP, &a, nullptr), 0);
+  traps = 0;
+  stray_int3();
+  EXPECT_EQ(traps, 1);
+  ASSERT_EQ(sigaction(SIGTRAP, nullptr, &now), 0);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
+  EXPECT_EXIT(
+      {
+        stray_int3();
+        _exit(0);
+      },
+      testing::KilledBySignal(SIGTRAP), "");
+  EXPECT_EQ(traps, 1);
+  EvrEnable(er, 1);  // board accesses still served
+  EXPECT_NE(EvrGetEnable(er), 0);
 }
