@@ -124,7 +124,7 @@ static inline int zelt_op_served_as(enum zelt_board_kind kind, const char *node,
  * @brief Writes the path of the simulator that belongs with the libzelt.so.1 of the process.
  *
  * Installed, the two libraries lie in one folder; in a build tree the simulator is in sim/ beside
- * api/. So a program names the simulator of the prefix that it runs with, for LD_PRELOAD.
+ * lib/. So a program names the simulator of the prefix that it runs with, for LD_PRELOAD.
  *
  * @param[out] buf receives the path, or ZELT_SIM_SONAME when no simulator lies there (or
  *             libzelt.so.1 is not loaded); cut to @p size bytes with its terminating 0.

@@ -9,6 +9,7 @@
 
 #include "host/hosted_system.h"
 #include "host/session.h"
+#include "host/signals/signals_blocked.h"
 #include "host/systems.h"
 #include "host/trace.h"
 #include "host/vcd/recording.h"
@@ -50,6 +51,7 @@ void restart_in_child() {
 
 void start() {
   if (running.exchange(true)) return;
+  SignalsBlocked blocked;  // from its first instruction: no handler of the program runs on it
   thread = new std::thread(run);
 }
 

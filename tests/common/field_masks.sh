@@ -2,12 +2,12 @@
 # A register field's mask is checked when the code is compiled: a good one
 # builds, and zero, a mask with a hole and one wider than the register do not.
 set -eu
-cxx=$1 api=$2
+cxx=$1 lib=$2
 tmp=$(mktemp -d /tmp/zelt-masks-XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
 compiles() {
   printf '#include "field.h"\nconstexpr auto v = zelt::field_prep(%s, 1);\n' "$1" >"$tmp/m.cpp"
-  "$cxx" -std=c++20 -fsyntax-only -I "$api" "$tmp/m.cpp" 2>"$tmp/err"
+  "$cxx" -std=c++20 -fsyntax-only -I "$lib" "$tmp/m.cpp" 2>"$tmp/err"
 }
 compiles 0x00000F00u || { cat "$tmp/err"; exit 1; }
 for bad in 0u 0x00000F0Fu 0x100000000ull; do

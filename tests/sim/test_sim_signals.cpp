@@ -5,7 +5,9 @@
 // serving the boards when the application installs its own.
 #include <pthread.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -36,6 +38,10 @@ void drain(int) {
   while (EvrGetFIFOEvent(board, &fe) == 0) drained.fetch_add(1);
   EvrIrqHandled(board_fd);
 }
+
+volatile sig_atomic_t traps = 0;
+void on_trap(int) { traps = traps + 1; }
+void stray_int3() { __asm__ volatile("int3"); }
 
 void tick(int) {
   EvrGetFormFactor(board);
@@ -157,4 +163,58 @@ TEST_F(Signals, TheApplicationsSegvHandlerSeesOnlyFaultsThatAreNotBoardAccesses)
   fault_on_purpose::make();
   EXPECT_EQ(fault_on_purpose::caught, 1);
   sigaction(SIGSEGV, &before, nullptr);
+}
+
+// A SIGSEGV that a process sends is no fault of an access, whatever its
+// siginfo holds: it goes to the program's handler even when its address
+// field names a board's window.
+volatile sig_atomic_t sent_segv = 0;
+void on_sent_segv(int) { sent_segv = sent_segv + 1; }
+
+TEST_F(Signals, ASentSegvNamingAWindowGoesToTheProgram) {
+  struct sigaction a = {}, before = {};
+  a.sa_handler = on_sent_segv;
+  sigemptyset(&a.sa_mask);
+  ASSERT_EQ(sigaction(SIGSEGV, &a, &before), 0);
+  siginfo_t si = {};
+  si.si_signo = SIGSEGV;
+  si.si_code = SI_QUEUE;
+  si.si_addr = const_cast<unsigned int *>(&er->Control);
+  ASSERT_EQ(syscall(SYS_rt_tgsigqueueinfo, getpid(), gettid(), SIGSEGV, &si), 0);
+  EXPECT_EQ(sent_segv, 1);
+  sigaction(SIGSEGV, &before, nullptr);
+  EvrEnable(er, 1);  // board accesses still served
+  EXPECT_NE(EvrGetEnable(er), 0);
+}
+
+// SIGTRAP is the simulator's while it rewrites code; a trap instruction that
+// is not its own goes to the program's action: a one-shot handler once, then
+// the default action, which ends the program.
+TEST_F(Signals, AStrayTrapGoesToTheProgramsOneShotHandlerThenToTheDefault) {
+  EXPECT_EXIT(
+      {
+        signal(SIGTRAP, SIG_DFL);
+        stray_int3();
+        _exit(0);
+      },
+      testing::KilledBySignal(SIGTRAP), "");
+  struct sigaction a = {}, now = {};
+  a.sa_handler = on_trap;
+  a.sa_flags = SA_RESETHAND;
+  sigemptyset(&a.sa_mask);
+  ASSERT_EQ(sigaction(SIGTRAP, &a, nullptr), 0);
+  traps = 0;
+  stray_int3();
+  EXPECT_EQ(traps, 1);
+  ASSERT_EQ(sigaction(SIGTRAP, nullptr, &now), 0);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
+  EXPECT_EXIT(
+      {
+        stray_int3();
+        _exit(0);
+      },
+      testing::KilledBySignal(SIGTRAP), "");
+  EXPECT_EQ(traps, 1);
+  EvrEnable(er, 1);  // board accesses still served
+  EXPECT_NE(EvrGetEnable(er), 0);
 }

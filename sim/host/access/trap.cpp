@@ -28,7 +28,9 @@ bool instruction_at(std::uintptr_t rip, Op &op, const char *&why) {
 void on_fault(int sig, siginfo_t *si, void *ctx) {
   const auto addr = reinterpret_cast<std::uintptr_t>(si->si_addr);
   windows::Window w;
-  if (!windows::find(addr, w)) {
+  // Only a fault the kernel raised (si_code > 0) names a faulting address; a
+  // sent SIGSEGV's fields say nothing of an access.
+  if (si->si_code <= 0 || !windows::find(addr, w)) {
     actions::pass_on(sig, si, ctx);
     return;
   }

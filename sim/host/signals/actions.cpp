@@ -118,17 +118,24 @@ void own(int sig, void (*handler)(int, siginfo_t *, void *)) {
 
 void pass_on(int sig, siginfo_t *si, void *ctx) {
   const struct sigaction a = get(sig);
+  const bool fault = signals::caused_by_thread(sig, si);
   if (has_handler(a)) {
+    if (!fault) {
+      signals::dispatch(sig, si, ctx);  // sent: held while the thread is inside the model
+      return;
+    }
     if (a.sa_flags & SA_RESETHAND) reset(sig);
     run(a, sig, si, ctx);
     return;
   }
+  if (!fault && a.sa_handler == SIG_IGN) return;
   // The default action: a faulting access faults again on return; a trap
-  // instruction does not run again, so its signal is raised once more.
+  // instruction does not run again, nor does a sent signal come again, so
+  // their signal is raised once more.
   struct sigaction dfl = {};
   dfl.sa_handler = SIG_DFL;
   real::sigaction(sig, &dfl, nullptr);
-  if (sig == SIGTRAP) raise(sig);
+  if (sig == SIGTRAP || !fault) raise(sig);
 }
 
 void reset(int sig) {

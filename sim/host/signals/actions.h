@@ -20,7 +20,9 @@ struct sigaction get(int sig);
 int set(int sig, const struct sigaction *act, struct sigaction *old);
 // From now on the kernel runs handler for sig, every signal blocked.
 void own(int sig, void (*handler)(int, siginfo_t *, void *));
-// A fault that is not the simulator's: to the application's action for it.
+// A signal of sig that is not the simulator's: to the application's action
+// for it, held like any other while the thread is inside the model when
+// another thread or process sent it.
 void pass_on(int sig, siginfo_t *si, void *ctx);
 // SA_RESETHAND: the application's action becomes the default as its signal
 // is delivered (the kernel resets its own).
