@@ -3,7 +3,6 @@
 
 #include "bit_names.h"
 #include "egapi.h"
-#include "print_bits.h"
 #include "regs.h"
 
 using namespace zelt;

@@ -3,7 +3,6 @@
 
 #include "bit_names.h"
 #include "erapi.h"
-#include "print_bits.h"
 #include "regs.h"
 
 using namespace zelt;

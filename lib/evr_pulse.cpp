@@ -4,7 +4,6 @@
 
 #include "bit_names.h"
 #include "erapi.h"
-#include "print_bits.h"
 #include "regs.h"
 
 using namespace zelt;

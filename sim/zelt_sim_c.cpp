@@ -81,11 +81,13 @@ int zelt_sim_system(char *buf, size_t size) {
   return guarded([&] { return copy_string(sim::system_name(), buf, size); });
 }
 
-int zelt_sim_evg_path(char *buf, size_t size) { return copy_string(sim::evg_path(), buf, size); }
+int zelt_sim_evg_path(char *buf, size_t size) {
+  return guarded([&] { return copy_string(sim::evg_path(), buf, size); });
+}
 
 int zelt_sim_evr_path(int receiver, char *buf, size_t size) {
   if (receiver < 0) return fail(EINVAL, "zelt::sim: receiver numbers start at 0");
-  return copy_string(sim::evr_path(receiver), buf, size);
+  return guarded([&] { return copy_string(sim::evr_path(receiver), buf, size); });
 }
 
 uint64_t zelt_sim_now(void) { return sim::now(); }
@@ -114,13 +116,11 @@ size_t zelt_sim_trace_read(size_t first, zelt_sim_access *out, size_t max) {
 }
 
 int zelt_sim_trace_clear(void) {
-  sim::trace::clear();
-  return 0;
+  return guarded([] { sim::trace::clear(); });
 }
 
 int zelt_sim_trace_enable(int on) {
-  sim::trace::enable(on != 0);
-  return 0;
+  return guarded([&] { sim::trace::enable(on != 0); });
 }
 
 int zelt_sim_trace_line(const zelt_sim_access *access, char *buf, size_t size) {

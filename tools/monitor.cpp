@@ -58,11 +58,12 @@ class Monitor {
       : er_(er), o_(o), irq_(fd), setup_(er, o.codes, o.verbose), lines_(o.json) {}
 
   void run() {
-    // Taken back before the signals are unblocked: a SIGPIPE or second
-    // Ctrl-C held meanwhile ends the process only then.
+    // Armed first, so that a Ctrl-C while the board is set up waits until
+    // the setup is taken back; taken back before the signals are unblocked:
+    // a SIGPIPE or second Ctrl-C held meanwhile ends the process only then.
     try {
-      setup_.apply();
       irq_.arm();
+      setup_.apply();
       say(o_.verbose, "listening for " + named_codes(o_.codes) + "; Ctrl-C ends");
       watch();
     } catch (const BoardError &) {

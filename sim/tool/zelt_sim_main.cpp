@@ -81,8 +81,7 @@ const Command kCommands[] = {
 
 std::uint64_t number(const std::string &what, const std::string &text, std::uint64_t hi) {
   errno = 0;
-  char *end = nullptr;
-  const unsigned long long v = std::strtoull(text.c_str(), &end, 10);
+  const unsigned long long v = std::strtoull(text.c_str(), nullptr, 10);
   if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
       errno == ERANGE || v > hi)
     throw UsageError(what + " must be a whole number 0.." + std::to_string(hi) + ", got '" +

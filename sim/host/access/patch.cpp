@@ -152,10 +152,10 @@ void on_int3(int sig, siginfo_t *si, void *ctx) {
   g[REG_RIP] = static_cast<greg_t>(stub + stubs::kEntry);
 }
 
-// Under the mutex: once, what every patch needs.
+// Under the mutex: once, what every patch needs; without a trampoline
+// there is nothing to patch to, and patching stays off.
 bool prepare() {
-  if (!prepared && code_write::prepare()) {
-    body = trampoline::body();
+  if (!prepared && code_write::prepare() && (body = trampoline::body()) != 0) {
     actions::own(SIGTRAP, on_int3);
     prepared = true;
   }

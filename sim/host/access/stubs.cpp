@@ -109,7 +109,7 @@ std::uintptr_t create(std::uintptr_t rip, std::size_t len, const void *target,
   move_stack(w, trampoline::kRedZone);
   w.data(reinterpret_cast<const void *>(rip), len);
   w.jump(next, ZYDIS_BRANCH_WIDTH_32);
-  if (!body || !w.ok() || (layout.back && at != layout)) return 0;
+  if (!w.ok() || (layout.back && at != layout)) return 0;
   if (!code_write::write_unreached(cell, bytes, kCell, PROT_READ | PROT_EXEC)) return 0;
   if (!layout.back) layout = at;
   ++c->used;

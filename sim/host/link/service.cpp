@@ -28,6 +28,7 @@
 #include "host/link/endpoint.h"
 #include "host/link/messages.h"
 #include "host/session.h"
+#include "host/signals/signals_blocked.h"
 #include "host/wallclock.h"
 
 namespace zelt::sim::link {
@@ -172,6 +173,7 @@ bool Service::open(std::string &why) {
   }
   wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   running_ = true;
+  SignalsBlocked blocked;  // from its first instruction: no handler of the program runs on it
   thread_ = std::thread([this] { run(); });
   return true;
 }

@@ -262,7 +262,6 @@ std::string SystemSource::status() {
   json out;
   {
     ModelSession session;
-    driver::release_dead(sys_);
     boards.push_back(evg_summary(sys_.evg()));
     for (int n = 0; n < sys_.receivers(); ++n) boards.push_back(evr_summary(sys_.evr(n)));
     fds = descriptors(sys_);
