@@ -155,18 +155,17 @@ endfunction()
 zelt_default_maintainer(zelt_maintainer)
 set(ZELT_PACKAGE_MAINTAINER "${zelt_maintainer}" CACHE STRING
   "Maintainer field of the Debian package: Name <address>")
+# The package's changelog names the maintainer too: without one, a
+# placeholder address that Debian's checks accept.
 if(ZELT_PACKAGE_MAINTAINER STREQUAL "")
   message(STATUS "zelt: no package maintainer known; for make package set "
                  "-DZELT_PACKAGE_MAINTAINER=\"Name <address>\"")
-endif()
-
-# A native package's changelog, compressed as Debian keeps it, and the
-# lintian overrides for what the one-package layout does on purpose.
-if(ZELT_PACKAGE_MAINTAINER STREQUAL "")
   set(ZELT_CHANGELOG_MAINTAINER "zelt <maintainer@example.invalid>")
 else()
   set(ZELT_CHANGELOG_MAINTAINER "${ZELT_PACKAGE_MAINTAINER}")
 endif()
+# A native package's changelog, compressed as Debian keeps it, and the
+# lintian overrides for what the one-package layout does on purpose.
 configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/changelog.in
   ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
 add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.gz

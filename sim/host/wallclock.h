@@ -20,6 +20,9 @@ inline std::uint64_t monotonic_ns() {
          static_cast<std::uint64_t>(ts.tv_nsec);
 }
 
+// The same in milliseconds, for timeouts.
+inline std::uint64_t monotonic_ms() { return monotonic_ns() / 1000000; }
+
 void start();  // with the model lock held; once per running clock
 void stop();   // without the model lock; waits until the thread is gone
 

@@ -22,14 +22,12 @@ constexpr int kFdRoom = 8;  // descriptors one message can bring in, before MSG_
 // Milliseconds left until deadline_ms (a monotonic time); -1 waits forever.
 int left(std::int64_t deadline_ms) {
   if (deadline_ms < 0) return -1;
-  const std::int64_t now = static_cast<std::int64_t>(wallclock::monotonic_ns() / 1000000);
+  const auto now = static_cast<std::int64_t>(wallclock::monotonic_ms());
   return now >= deadline_ms ? 0 : static_cast<int>(deadline_ms - now);
 }
 
 std::int64_t deadline(int timeout_ms) {
-  return timeout_ms < 0
-             ? -1
-             : static_cast<std::int64_t>(wallclock::monotonic_ns() / 1000000) + timeout_ms;
+  return timeout_ms < 0 ? -1 : static_cast<std::int64_t>(wallclock::monotonic_ms()) + timeout_ms;
 }
 
 // Waits until sock is readable: 1. A signal is no end of the wait; with

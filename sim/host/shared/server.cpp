@@ -44,8 +44,6 @@ int wake_pipe[2] = {-1, -1};  // SIGINT and SIGTERM stop the server through it
 
 void on_stop_signal(int) { (void)!::write(wake_pipe[1], "x", 1); }
 
-std::uint64_t ms_now() { return wallclock::monotonic_ns() / 1000000; }
-
 constexpr std::uint64_t kRequestMs = 2000;  // a request line is whole within this time
 constexpr std::uint64_t kReplyMs = 5000;    // and its reply taken within this one
 constexpr std::size_t kWaitingMax = 256;    // connections yet to say their request
@@ -261,7 +259,7 @@ void Server::close(Connection &c) {
 void Server::reply(Connection &c, const std::string &text) {
   c.out = text;
   c.phase = Connection::REPLY;
-  c.deadline_ms = ms_now() + kReplyMs;
+  c.deadline_ms = wallclock::monotonic_ms() + kReplyMs;
   write_reply(c);
 }
 
@@ -286,7 +284,7 @@ void Server::accept_all() {
   for (std::size_t waiting = this->waiting(); waiting < kWaitingMax;) {
     const int sock = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (sock < 0) {
-      if (errno == EMFILE || errno == ENFILE) accept_again_ms_ = ms_now() + 100;
+      if (errno == EMFILE || errno == ENFILE) accept_again_ms_ = wallclock::monotonic_ms() + 100;
       return;
     }
     // Only processes of this user: the folder keeps others out, and so does this.
@@ -299,7 +297,7 @@ void Server::accept_all() {
     Connection c;
     c.sock = sock;
     c.pid = cred.pid;
-    c.deadline_ms = ms_now() + kRequestMs;
+    c.deadline_ms = wallclock::monotonic_ms() + kRequestMs;
     conns_.push_back(std::move(c));
     ++waiting;
   }
@@ -423,10 +421,10 @@ void Server::end_advances(const std::string &why) {
 }
 
 void Server::run() {
-  std::uint64_t last_chores = ms_now();
+  std::uint64_t last_chores = wallclock::monotonic_ms();
   std::vector<pollfd> fds;
   while (!stopping_) {
-    const std::uint64_t now_ms = ms_now();
+    const std::uint64_t now_ms = wallclock::monotonic_ms();
     Connection *advance = next_advance();
     fds.clear();
     fds.push_back({wake_pipe[0], POLLIN, 0});
@@ -453,7 +451,7 @@ void Server::run() {
       session::send_sigio();
     }
     if (fds[1].revents & POLLIN) accept_all();
-    const std::uint64_t after_ms = ms_now();
+    const std::uint64_t after_ms = wallclock::monotonic_ms();
     for (std::size_t i = 0; i < conns_.size() && i + 2 < fds.size() && !stopping_; ++i) {
       Connection &c = conns_[i];
       const short ev = fds[i + 2].revents;
@@ -485,9 +483,9 @@ void Server::run() {
     if (!stopping_)
       if (Connection *a = next_advance()) step_advance(*a);
     std::erase_if(conns_, [](const Connection &c) { return c.phase == Connection::CLOSED; });
-    if (gone_ || ms_now() - last_chores >= 100) {
+    if (gone_ || wallclock::monotonic_ms() - last_chores >= 100) {
       if (!stopping_) housekeeping();
-      last_chores = ms_now();
+      last_chores = wallclock::monotonic_ms();
       gone_ = false;
     }
   }
