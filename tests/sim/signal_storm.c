@@ -18,6 +18,7 @@
 #include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
@@ -54,6 +55,7 @@ static atomic_int stop;
 static atomic_long sent;
 static atomic_int lost;
 static atomic_uint lost_irqflag;
+static char stalled[512]; /* what the kernel says of the main thread, if a handler never ran */
 
 static int sig_of(int h) {
   static const int base[HANDLERS] = {SIGALRM, 0, 1, SIGIO};
@@ -166,6 +168,28 @@ static int all_ran(void) {
   return 1;
 }
 
+/* The main thread's pending, shared pending and blocked signals, and the
+ * POSIX timer's time left, as they are once a handler has not run in time. */
+static void note_stall(void) {
+  char path[64], line[128];
+  struct itimerspec left;
+  size_t at = 0;
+  FILE *f;
+  snprintf(path, sizeof path, "/proc/self/task/%d/status", (int)main_thread);
+  if ((f = fopen(path, "r")) != NULL) {
+    while (fgets(line, sizeof line, f) && at < sizeof stalled - sizeof line)
+      if (!strncmp(line, "SigPnd", 6) || !strncmp(line, "ShdPnd", 6) || !strncmp(line, "SigBlk", 6))
+        at += (size_t)snprintf(stalled + at, sizeof stalled - at, "%s", line);
+    fclose(f);
+  }
+  timer_gettime(timer, &left);
+  snprintf(stalled + at, sizeof stalled - at,
+           "timer: %ld ns to the next expiry, every %ld ns, %d overruns\n",
+           left.it_value.tv_nsec + left.it_value.tv_sec * 1000000000L,
+           left.it_interval.tv_nsec + left.it_interval.tv_sec * 1000000000L,
+           timer_getoverrun(timer));
+}
+
 /* SIGRTMIN+1 with its sequence number, a few queued at a time. This thread
  * also ends the storm: the main thread may have no time left between its
  * handlers to look at the clock. */
@@ -183,6 +207,7 @@ static void *queue_signals(void *arg) {
       sched_yield();
     }
   }
+  if (!all_ran()) note_stall();
   set_timers(0, 0);
   atomic_store(&stop, 1);
   return NULL;
@@ -256,8 +281,11 @@ int main(int argc, char **argv) {
   pthread_sigmask(SIG_BLOCK, &storm, &mine);
   pthread_create(&sender, NULL, send_events, NULL);
   pthread_create(&queuer, NULL, queue_signals, NULL);
-  pthread_sigmask(SIG_SETMASK, &mine, NULL);
+  /* Both timers armed before either fires: trapped, the handlers of the
+   * first can take all of this thread's time, so that it would never come
+   * back to arm the second. */
   set_timers(20, 50);
+  pthread_sigmask(SIG_SETMASK, &mine, NULL);
   while (!atomic_load(&stop)) EvrGetTimestampCounter(er);
   pthread_join(sender, NULL);
   pthread_join(queuer, NULL);
@@ -282,6 +310,7 @@ int main(int argc, char **argv) {
   if (atomic_load(&lost))
     printf("lost interrupt: no event drained for 2 s, IrqFlag 0x%08x\n",
            atomic_load(&lost_irqflag));
+  if (stalled[0]) printf("a handler never ran; the main thread:\n%s", stalled);
   failed |= atomic_load(&lost) || atomic_load(&out_of_order) ||
             atomic_load(&drained) != atomic_load(&sent);
   if (EvrGetIrqFlags(er) & EVR_IRQFLAG_EVENT || EvrGetFIFOEvent(er, &fe) == 0) {
