@@ -11,6 +11,7 @@
 #include "host/driver.h"
 #include "host/hosted_system.h"
 #include "host/session.h"
+#include "host/shared/advance.h"
 #include "host/shared/client.h"
 #include "host/shared/paths.h"
 #include "host/shared/server.h"
@@ -278,6 +279,12 @@ std::string status(const std::string &name) { return asked(name, "status"); }
 
 std::uint64_t advance(const std::string &name, std::uint64_t ticks,
                       const volatile std::sig_atomic_t *interrupted) {
+  // Attached to it, the program moves the time itself, as its server would.
+  if (HostedSystem *s = current_system(); s && shared::advances_here(*s, name)) try {
+      return shared::advance_here(*s, ticks, interrupted);
+    } catch (const std::runtime_error &e) {
+      fail(e.what());
+    }
   std::string reply;
   // As long as it takes: it costs what happens in it.
   if (!shared::request(name, "advance " + std::to_string(ticks), reply, -1, interrupted))

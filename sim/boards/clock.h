@@ -76,6 +76,11 @@ class Clock {
 
   std::uint32_t timers() const { return static_cast<std::uint32_t>(timers_.size()); }
 
+  // The tick the next action is due at (UINT64_MAX: none). Safe without
+  // the lock that guards the clock: read meanwhile, it may name any tick
+  // that was due in the schedule since.
+  std::uint64_t next_due() const;
+
  private:
   friend class Timer;
   std::uint32_t add(Timer *t);

@@ -7,15 +7,14 @@ namespace zelt::sim {
 
 namespace {
 
+// The window's bytes are big-endian; the host is little-endian.
 std::uint32_t load_be32(const std::uint8_t *p) {
-  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+  return __builtin_bswap32(
+      __atomic_load_n(reinterpret_cast<const std::uint32_t *>(p), __ATOMIC_RELAXED));
 }
 
 void store_be32(std::uint8_t *p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v >> 24);
-  p[1] = static_cast<std::uint8_t>(v >> 16);
-  p[2] = static_cast<std::uint8_t>(v >> 8);
-  p[3] = static_cast<std::uint8_t>(v);
+  __atomic_store_n(reinterpret_cast<std::uint32_t *>(p), __builtin_bswap32(v), __ATOMIC_RELAXED);
 }
 
 // Position of an access of width bits at byte lane (off & 3) within its
@@ -27,18 +26,24 @@ std::uint32_t lane_mask(unsigned width) { return width == 32 ? 0xFFFFFFFFu : (1u
 }  // namespace
 
 RegisterFile::RegisterFile(std::uint8_t *bytes, std::size_t size, const std::uint32_t *removed)
-    : bytes_(bytes), size_(size), removed_(removed), table_(size / 4), named_(size / 4) {}
+    : bytes_(bytes),
+      size_(size),
+      removed_(removed),
+      table_(size / 4),
+      named_(size / 4),
+      plain_((size / 4 + 31) / 32, ~std::uint32_t{0}) {}
 
 std::uint32_t RegisterFile::get32(std::uint32_t off) const { return load_be32(bytes_ + off); }
 void RegisterFile::set32(std::uint32_t off, std::uint32_t v) { store_be32(bytes_ + off, v); }
 
 std::uint16_t RegisterFile::get16(std::uint32_t off) const {
-  return static_cast<std::uint16_t>(bytes_[off] << 8 | bytes_[off + 1]);
+  return __builtin_bswap16(
+      __atomic_load_n(reinterpret_cast<const std::uint16_t *>(bytes_ + off), __ATOMIC_RELAXED));
 }
 
 void RegisterFile::set16(std::uint32_t off, std::uint16_t v) {
-  bytes_[off] = static_cast<std::uint8_t>(v >> 8);
-  bytes_[off + 1] = static_cast<std::uint8_t>(v);
+  __atomic_store_n(reinterpret_cast<std::uint16_t *>(bytes_ + off), __builtin_bswap16(v),
+                   __ATOMIC_RELAXED);
 }
 
 RegisterFile::Behaviour &RegisterFile::behaviour(std::uint32_t off) {
@@ -66,9 +71,11 @@ void RegisterFile::declare(std::uint32_t off, const RegisterDecl &d) {
 
 void RegisterFile::on_read(std::uint32_t off, ReadFilter f) {
   named_behaviour(off).reads.push_back(std::move(f));
+  plain_[off / 128] &= ~(1u << (off / 4 % 32));
 }
 void RegisterFile::after_read(std::uint32_t off, AfterRead f) {
   named_behaviour(off).afters.push_back(std::move(f));
+  plain_[off / 128] &= ~(1u << (off / 4 % 32));
 }
 void RegisterFile::on_write(std::uint32_t off, WriteHook f) {
   named_behaviour(off).writes.push_back(std::move(f));

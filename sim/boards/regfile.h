@@ -46,7 +46,9 @@ class RegisterFile {
 
   std::size_t size() const { return size_; }
 
-  // The held contents, host order, no behaviour.
+  // The held contents, host order, no behaviour. A word (or 16-bit entry)
+  // is read and written whole, as the bus does: a read that takes no lock
+  // never sees half of a write.
   std::uint32_t get32(std::uint32_t off) const;
   void set32(std::uint32_t off, std::uint32_t v);
   std::uint16_t get16(std::uint32_t off) const;
@@ -76,6 +78,11 @@ class RegisterFile {
   // effects; the value of the accessed bytes in the board's byte order
   // (a 16-bit entry reads as that entry).
   std::uint32_t peek(std::uint32_t off, unsigned width) const;
+  // Whether a read of the word at off shows what it holds and changes
+  // nothing (no read filter, nothing after the read): plain storage.
+  bool plain_read(std::uint32_t off) const { return plain_[off / 128] >> (off / 4 % 32) & 1; }
+  // The same for every word, a bit each (word n: bit n % 32 of entry n / 32).
+  const std::uint32_t *plain_reads() const { return plain_.data(); }
   // One access from the bus; off is aligned to the width.
   std::uint32_t bus_read(std::uint32_t off, unsigned width);
   void bus_write(std::uint32_t off, unsigned width, std::uint32_t value);
@@ -96,6 +103,7 @@ class RegisterFile {
   const std::uint32_t *removed_;
   std::vector<std::unique_ptr<Behaviour>> table_;  // one slot per word
   std::vector<bool> named_;                        // per word: in the register map
+  std::vector<std::uint32_t> plain_;               // per word: plain_read
 };
 
 }  // namespace zelt::sim

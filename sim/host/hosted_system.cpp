@@ -23,9 +23,12 @@ HostedSystem::HostedSystem(std::unique_ptr<Region> region, bool fresh)
       link(*this, header().link),
       vcd(*this, header().vcd),
       web(*this, header().web),
-      observers_(web, vcd) {
+      observers_(web, vcd),
+      lean_{&header().wall_start_ns, &header().trace.on, &removed(), receivers() + 1, {}} {
   attach(link);
   observe(observers_);
+  for (int id = 0; id < lean_.boards; ++id)
+    lean_.board[id] = {board(id)->regs.bytes(0), board(id)->regs.plain_reads()};
 }
 
 HostedSystem *HostedSystem::create(int receivers, const char *name, bool shared) {
@@ -48,11 +51,18 @@ void HostedSystem::start_wall_clock() {
 // tick, say), board time falls behind the wall clock instead of the model
 // lock being held ever longer: the backlog is dropped from the wall clock's
 // origin, nothing the boards do is skipped, and the program keeps running.
+namespace {
+constexpr std::uint64_t kNsPerTick = 1000000000u / TICKS_PER_SECOND;  // 8 ns at 125 MHz
+}
+
+std::uint64_t HostedSystem::wall_ticks() const {
+  return (wallclock::monotonic_ns() - header().wall_start_ns) / kNsPerTick;
+}
+
 void HostedSystem::catch_up() {
-  constexpr std::uint64_t kNsPerTick = 1000000000u / TICKS_PER_SECOND;  // 8 ns at 125 MHz
-  constexpr std::uint64_t kMaxCatchUp = TICKS_PER_SECOND / 1000;        // 1 ms
+  constexpr std::uint64_t kMaxCatchUp = TICKS_PER_SECOND / 1000;  // 1 ms
   std::uint64_t &start = header().wall_start_ns;
-  const std::uint64_t wall = (wallclock::monotonic_ns() - start) / kNsPerTick;
+  const std::uint64_t wall = wall_ticks();
   // A receiving system never runs past what it has heard of its generator.
   const std::uint64_t limit = std::min(now() + kMaxCatchUp, link.bound());
   if (wall > limit) start += (wall - limit) * kNsPerTick;

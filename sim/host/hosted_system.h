@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "boards/system.h"
+#include "host/access/lean_read.h"
 #include "host/link/port.h"
 #include "host/region.h"
 #include "host/systems.h"
@@ -43,14 +44,20 @@ class HostedSystem : private RegionOwner, public System {
 
   // With the wall clock, board time is the time since the system started.
   bool wall_clock() const { return header().wall_start_ns != 0; }
+  // The board time the wall clock has reached.
+  std::uint64_t wall_ticks() const;
   void start_wall_clock();
   void catch_up();
 
   // The boards' repair, the link's and the recording's.
   void repair();
 
+  // What the lean read reads of the boards (host/access/lean_read.h).
+  const lean::View &lean_view() const { return lean_; }
+
  private:
   Pair<web::Tap, vcd::Recorder> observers_;  // the view's tap, then the recorder
+  lean::View lean_;
 };
 
 }  // namespace zelt::sim

@@ -1,5 +1,6 @@
 #include "host/lock.h"
 
+#include <atomic>
 #include <cerrno>
 
 #include "host/hosted_system.h"
@@ -16,6 +17,8 @@ pthread_mutex_t private_mutex = PTHREAD_MUTEX_INITIALIZER;
 pthread_mutex_t *mutex_of(HostedSystem *s) {
   return s && s->shared() ? &s->header().lock : &private_mutex;
 }
+
+constexpr std::uint64_t kVisitBegun = VISITS_UNDER_WAY + 1;
 
 // A fork while another thread is inside the model would leave the child
 // with a half-done change: fork waits for the lock, signals blocked. The
@@ -48,15 +51,19 @@ void in_child() {
 
 }  // namespace
 
+std::atomic<std::uint64_t> model_visits{0};
+
 ModelLock::ModelLock(HostedSystem *sys) : mutex_(mutex_of(sys)), owner_died_(false) {
   signals::enter();
   if (pthread_mutex_lock(mutex_) == EOWNERDEAD) {
     pthread_mutex_consistent(mutex_);
     owner_died_ = true;
   }
+  model_visits.fetch_add(kVisitBegun + 1, std::memory_order_acq_rel);
 }
 
 ModelLock::~ModelLock() {
+  model_visits.fetch_sub(1, std::memory_order_release);
   pthread_mutex_unlock(mutex_);
   signals::leave();
 }

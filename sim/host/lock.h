@@ -10,9 +10,22 @@
 
 #include <pthread.h>
 
+#include <atomic>
+#include <cstdint>
+
 namespace zelt::sim {
 
 class HostedSystem;
+
+// This process's visits to the model: the number begun (above the low 16
+// bits) and those under way (the low 16 bits). A read that goes around the
+// model (host/access/plain_read.h) keeps its place in the trace when the
+// number stood still and none was under way while it read.
+extern std::atomic<std::uint64_t> model_visits;
+[[gnu::always_inline]] inline std::uint64_t visits() {
+  return model_visits.load(std::memory_order_acquire);
+}
+constexpr std::uint64_t VISITS_UNDER_WAY = 0xFFFF;
 
 class ModelLock {
  public:

@@ -27,6 +27,16 @@ constexpr const char *ANOTHER_BUILD =
     "the system runs another build of the simulator; stop it and start it again";
 constexpr std::size_t SYSTEM_NAME_MAX = 64;
 
+// An advance of manual time that an attached program runs in its own
+// process (host/shared/advance.h), for status to show; pid 0: a free slot.
+struct AdvanceHere {
+  std::int32_t pid;
+  std::uint32_t pad;
+  std::uint64_t ticks;
+  std::uint64_t from;
+};
+constexpr int ADVANCES_HERE = 16;
+
 struct RegionHeader {
   char magic[8];
   std::uint32_t layout;
@@ -42,6 +52,7 @@ struct RegionHeader {
   vcd::State vcd;
   link::State link;
   web::State web;  // what a web view of the system reads
+  AdvanceHere advances[ADVANCES_HERE];
   char name[SYSTEM_NAME_MAX + 1];
 };
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "host/access/lean_read.h"
 #include "host/driver.h"
 #include "host/hosted_system.h"
 #include "host/shared/client.h"
@@ -69,6 +70,12 @@ void say_what_does_not_apply(HostedSystem &s) {
         " receiver" + (s.receivers() == 1 ? "" : "s") + " (zelt-sim start --receivers N)");
 }
 
+// The system this process's boards are from now on, for the lean read too.
+HostedSystem *make_current(HostedSystem *s) {
+  lean::publish(s ? &s->lean_view() : nullptr);
+  return the_system.exchange(s, std::memory_order_acq_rel);
+}
+
 }  // namespace
 
 HostedSystem *current_system() { return the_system.load(std::memory_order_acquire); }
@@ -82,7 +89,7 @@ std::string chosen_system() {
 
 void replace_system(HostedSystem *s) {
   if (current_system() != s) shared::unwatch(current_system());
-  delete the_system.exchange(s);
+  delete make_current(s);
   driver::forget();
 }
 
@@ -101,7 +108,7 @@ HostedSystem *system_for_open() {
     if (name != PRIVATE_SYSTEM) s = shared::attach_system(name, why);
     if (s) {
       say_what_does_not_apply(*s);
-      the_system.store(s, std::memory_order_release);
+      make_current(s);
     } else if (name != PRIVATE_SYSTEM && (errno != ENOENT || (env && *env))) {
       // A system asked for by name must run; and a server that runs but
       // cannot be reached is said, not replaced by boards of our own.
@@ -109,7 +116,7 @@ HostedSystem *system_for_open() {
       say(why);
       errno = e;
     } else if ((s = make_private())) {
-      the_system.store(s, std::memory_order_release);
+      make_current(s);
       wallclock::start();
     }
   }

@@ -5,6 +5,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,25 +15,30 @@
 #include "host/real.h"
 #include "host/session.h"
 #include "host/systems.h"
+#include "host/trace_records.h"
 #include "host/write_all.h"
 
 namespace zelt::sim::tracing {
 
 namespace {
 
-struct Record {
-  std::uint32_t offset;
-  std::uint32_t value;
-  std::uint8_t board;
-  std::uint8_t width;
-  char dir;
-};
+// Record i, its chunk mapped when it is the first there (null when no
+// memory could be had). Threads that map one at once keep the first.
+Record *place(std::size_t i) {
+  if (Record *r = mapped(i)) return r;
+  if (i / kChunk >= kChunks) return nullptr;
+  void *m = real::mmap(nullptr, kChunk * sizeof(Record), PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED) return nullptr;
+  Record *chunk = nullptr, *mine = static_cast<Record *>(m);
+  if (!records.chunks[i / kChunk].compare_exchange_strong(chunk, mine, std::memory_order_acq_rel))
+    real::munmap(m, kChunk * sizeof(Record));
+  return mapped(i);
+}
 
-constexpr std::size_t kChunk = 1 << 16;  // records per chunk
-constexpr std::size_t kChunks = 1 << 14;
-Record *chunks[kChunks];
-std::size_t n_records = 0;
-bool in_memory = true;
+char dir_of(const Record &r) {
+  return std::atomic_ref<char>(const_cast<char &>(r.dir)).load(std::memory_order_acquire);
+}
 
 int file_fd = -1;
 char file_buf[1 << 16];
@@ -88,22 +95,26 @@ struct FlushAtExit {
 
 }  // namespace
 
-void record(int board, std::uint32_t offset, unsigned width, Dir dir, std::uint32_t value) {
-  if (in_memory) {
-    const std::size_t c = n_records / kChunk;
-    if (c < kChunks) {
-      if (!chunks[c]) {
-        void *m = real::mmap(nullptr, kChunk * sizeof(Record), PROT_READ | PROT_WRITE,
-                             MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        chunks[c] = m == MAP_FAILED ? nullptr : static_cast<Record *>(m);
-      }
-      if (chunks[c]) {
-        chunks[c][n_records % kChunk] = {offset, value, static_cast<std::uint8_t>(board),
-                                         static_cast<std::uint8_t>(width), static_cast<char>(dir)};
-        ++n_records;
-      }
-    }
+Records records;
+
+std::size_t claim() {
+  if (!records.kept) return NO_RECORD;
+  const std::size_t i = records.claimed.fetch_add(1, std::memory_order_relaxed);
+  if (Record *r = place(i)) {
+    std::atomic_ref<char>(r->dir).store(0, std::memory_order_relaxed);
+    return i;
   }
+  leave_empty(i);
+  return NO_RECORD;
+}
+
+bool kept_in_memory_only() {
+  const HostedSystem *sys = current_system();
+  return !records.file_open && !(sys && __atomic_load_n(&sys->header().trace.on, __ATOMIC_RELAXED));
+}
+
+void record(int board, std::uint32_t offset, unsigned width, Dir dir, std::uint32_t value) {
+  if (const std::size_t at = claim(); at != NO_RECORD) fill(at, board, offset, width, dir, value);
   if (file_fd >= 0) {
     if (file_used + 64 > sizeof file_buf) flush();
     file_used += format(file_buf + file_used, board, offset, width, static_cast<char>(dir), value);
@@ -121,16 +132,22 @@ void record(int board, std::uint32_t offset, unsigned width, Dir dir, std::uint3
   }
 }
 
-void clear() { n_records = 0; }  // chunks stay mapped for reuse
-std::size_t count() { return n_records; }
-void set_memory(bool on) { in_memory = on; }
+// Chunks stay mapped for reuse.
+void clear() {
+  records.claimed = 0;
+  records.empty = 0;
+}
+std::size_t count() { return records.claimed - records.empty; }
+void set_memory(bool on) { records.kept = on; }
 
 std::vector<Access> list() {
   std::vector<Access> out;
-  out.reserve(n_records);
-  for (std::size_t i = 0; i < n_records; ++i) {
-    const Record &r = chunks[i / kChunk][i % kChunk];
-    out.push_back({board_name(r.board), r.offset, r.width, static_cast<Dir>(r.dir), r.value});
+  const std::size_t n = records.claimed;
+  out.reserve(n - records.empty);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Record *r = mapped(i);
+    if (const char dir = r ? dir_of(*r) : 0)
+      out.push_back({board_name(r->board), r->offset, r->width, static_cast<Dir>(dir), r->value});
   }
   return out;
 }
@@ -138,6 +155,7 @@ std::vector<Access> list() {
 void open_file(const char *path) {
   if (file_fd >= 0 || file_broken) return;
   file_fd = real::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  records.file_open = file_fd >= 0;
   std::snprintf(file_path, sizeof file_path, "%s", path);
   if (file_fd < 0) {
     file_broken = true;
@@ -154,6 +172,7 @@ void flush() {
     warn_unwritable("trace", file_path, errno);
     real::close(file_fd);
     file_fd = -1;
+    records.file_open = false;
     file_broken = true;
   }
   file_used = 0;

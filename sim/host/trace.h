@@ -14,18 +14,26 @@
 
 #include "boards/board.h"
 #include "host/system_trace.h"
+#include "host/trace_records.h"
 #include "zelt_sim.h"
 
 namespace zelt::sim::tracing {
 
 using zelt::sim::board_name;  // the boards' numbering, which the trace shows
 
-// All of these run with the model lock held.
+// All of these but claim run with the model lock held.
 void record(int board, std::uint32_t offset, unsigned width, Dir dir, std::uint32_t value);
 void clear();
 std::size_t count();
 std::vector<Access> list();
 void set_memory(bool on);  // keep accesses in memory (on by default)
+
+// Accesses recorded without the model lock (host/trace_records.h): a
+// record claimed, its chunk mapped if need be (NO_RECORD: none kept); only
+// while accesses are kept in memory alone (no trace file, no system-wide
+// trace).
+std::size_t claim();
+bool kept_in_memory_only();
 
 // The trace file: opened once, lines buffered, flushed by flush(). A file
 // that cannot be written is said once on standard error.

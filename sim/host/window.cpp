@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "host/real.h"
+#include "host/window_index.h"
 
 namespace zelt::sim::windows {
 
@@ -21,49 +22,13 @@ struct Slot {
 
 constexpr int kSlots = 256;
 Slot slots[kSlots];
-
-// Windows found by address without a search through them: each 64 KiB
-// granule that a window's range (its guard included) touches holds a copy
-// of the window in the bucket the granule falls in, so that a lookup reads
-// one bucket whatever the number of boards, and one load finds the range.
-// A window whose bucket is full (improbable: 1024 buckets of 4 for at most
-// 768 copies) is listed among the overflow, which lookups scan only while
-// it is not empty.
-struct Entry {
-  std::atomic<std::uintptr_t> base{0};  // 0: none; published last
-  std::size_t len = 0, reserved = 0;
-  int board = 0, prot = 0;
-};
-constexpr unsigned kGranuleShift = 16;
-constexpr std::size_t kBuckets = 1024, kPerBucket = 4;
-struct alignas(64) Bucket {
-  Entry entry[kPerBucket];
-};
-Bucket buckets[kBuckets];
 std::atomic<int> overflow[kSlots];  // slot + 1, 0 for none
-std::atomic<int> n_overflow{0};
-
-// Windows mapped near each other (as the kernel places them) fall in
-// buckets next to each other; only granules 64 MiB apart share one.
-Bucket &bucket_of(std::uintptr_t addr) { return buckets[(addr >> kGranuleShift) & (kBuckets - 1)]; }
 
 // The granules of [base, base + reserved), each given to visit(its address).
 template <class F>
 void each_granule(std::uintptr_t base, std::size_t reserved, F visit) {
   for (std::uintptr_t g = base >> kGranuleShift; g <= (base + reserved - 1) >> kGranuleShift; ++g)
     visit(g << kGranuleShift);
-}
-
-// Whether addr lies in the window or guard that base, reserved and the rest
-// describe; out gets the window. The base is read again after the rest:
-// the place may be given to another window meanwhile.
-template <class Place>
-[[gnu::always_inline]] inline bool holds(const Place &p, std::uintptr_t addr, Window &out) {
-  const std::uintptr_t base = p.base.load(std::memory_order_acquire);
-  if (base == 0 || addr - base >= p.reserved) return false;
-  out = {base, p.len, p.board, p.prot};
-  std::atomic_thread_fence(std::memory_order_acquire);
-  return p.base.load(std::memory_order_relaxed) == base;
 }
 
 // Copies slot into every granule of its range (under the model lock).
@@ -116,6 +81,9 @@ void unindex(int slot) {
 
 }  // namespace
 
+Bucket buckets[kBuckets];
+std::atomic<int> n_overflow{0};
+
 void *create(int board, std::size_t len, int prot, void *addr, bool fixed) {
   Slot *free_slot = nullptr;
   for (Slot &s : slots)
@@ -142,9 +110,8 @@ void *create(int board, std::size_t len, int prot, void *addr, bool fixed) {
 }
 
 bool find(std::uintptr_t addr, Window &out) {
-  for (const Entry &e : bucket_of(addr).entry)
-    if (holds(e, addr, out)) return true;
-  return n_overflow.load(std::memory_order_acquire) != 0 && find_overflow(addr, out);
+  return find_indexed(addr, out) ||
+         (n_overflow.load(std::memory_order_acquire) != 0 && find_overflow(addr, out));
 }
 
 int destroy(void *addr, std::size_t len) {

@@ -21,21 +21,7 @@ namespace {
 //          call [trampoline]              returns to back or to copy
 //   back:  lea rsp, [rsp + kRedZone]; jmp next
 //   copy:  lea rsp, [rsp + kRedZone]; <the instruction>; jmp next
-struct Header {
-  const void *target;
-  std::uintptr_t trampoline;
-};
-static_assert(sizeof(Header) == kEntry);
 constexpr std::size_t kCell = 80;
-
-// Where the writer put back and copy: the same in every stub (create
-// checks), so that the model side finds a stub's header and copy from the
-// return address of its call alone. Set by the first stub, before any runs.
-struct Layout {
-  std::size_t back, copy;
-  bool operator==(const Layout &) const = default;
-};
-Layout layout;
 
 // Stubs are taken in order from chunks mapped near the code they serve;
 // a chunk is unmapped when its last stub is released.
@@ -89,6 +75,8 @@ void move_stack(CodeWriter &w, std::int64_t by) {
 
 }  // namespace
 
+Layout layout;
+
 std::uintptr_t create(std::uintptr_t rip, std::size_t len, const void *target,
                       std::uintptr_t body) {
   Chunk *c = chunk_near(rip);
@@ -127,11 +115,5 @@ void release(std::uintptr_t stub) {
       return;
     }
 }
-
-const void *target_of(std::uintptr_t back) {
-  return reinterpret_cast<const Header *>(back - layout.back)->target;
-}
-
-std::uintptr_t copy_of(std::uintptr_t back) { return back - layout.back + layout.copy; }
 
 }  // namespace zelt::sim::stubs

@@ -21,9 +21,30 @@ std::uintptr_t create(std::uintptr_t rip, std::size_t len, const void *target, s
 // The stub's site is gone (its object was unloaded).
 void release(std::uintptr_t stub);
 
-// From the return address of a stub's call: its target, and its copy.
-const void *target_of(std::uintptr_t back);
-std::uintptr_t copy_of(std::uintptr_t back);
+// A stub's first words.
+struct Header {
+  const void *target;
+  std::uintptr_t trampoline;
+};
+static_assert(sizeof(Header) == kEntry);
+
+// Where the writer put back and copy: the same in every stub (create
+// checks), so that the model side finds a stub's header and copy from the
+// return address of its call alone. Set by the first stub, before any runs.
+struct Layout {
+  std::size_t back, copy;
+  bool operator==(const Layout &) const = default;
+};
+extern Layout layout;
+
+// From the return address of a stub's call: its target, and its copy
+// (inlined: the lean read runs them with the general registers alone).
+[[gnu::always_inline]] inline const void *target_of(std::uintptr_t back) {
+  return reinterpret_cast<const Header *>(back - layout.back)->target;
+}
+[[gnu::always_inline]] inline std::uintptr_t copy_of(std::uintptr_t back) {
+  return back - layout.back + layout.copy;
+}
 
 }  // namespace zelt::sim::stubs
 

@@ -10,6 +10,8 @@
 #include "host/access/code_write.h"
 #include "host/access/code_writer.h"
 #include "host/access/emulate.h"
+#include "host/access/lean_read.h"
+#include "host/access/registers.h"
 #include "host/access/stubs.h"
 #include "host/real.h"
 #include "host/window.h"
@@ -17,16 +19,6 @@
 namespace zelt::sim::trampoline {
 
 namespace {
-
-// The thread's general registers as the trampoline saves them and the
-// model reads them: ucontext's layout (REG_RSP the stack pointer of the
-// interrupted code, REG_RIP the model's to set), then the return address
-// where the stub's call pushed it, which the model may point at the stub's
-// copy of the instruction.
-struct Saved {
-  greg_t gregs[REG_EFL + 1];
-  std::uintptr_t back;
-};
 
 constexpr std::int64_t kBack = offsetof(Saved, back), kSlot = sizeof(greg_t);
 constexpr std::int64_t slot(int r) { return offsetof(Saved, gregs) + r * kSlot; }
@@ -115,9 +107,18 @@ void move_vectors(CodeWriter &w, const Vectors &v, bool save) {
 
 void patched_access(Saved *s) noexcept;
 
-// Entered from a stub's call with the return address at rsp.
-void write(CodeWriter &w, const Vectors &v) {
-  const ZydisRegister rsp = ZYDIS_REGISTER_RSP, rax = ZYDIS_REGISTER_RAX, rbx = ZYDIS_REGISTER_RBX;
+// Entered from a stub's call with the return address at rsp. The lean read
+// goes first, with only the general registers and the flags saved; the
+// vector state is saved for the full path alone, which starts at `full`
+// (returned: where it lies, for the second writing that knows it).
+std::size_t write(CodeWriter &w, const Vectors &v, std::uintptr_t full) {
+  const ZydisRegister rsp = ZYDIS_REGISTER_RSP, rax = ZYDIS_REGISTER_RAX, rbx = ZYDIS_REGISTER_RBX,
+                      rdi = ZYDIS_REGISTER_RDI;
+  const auto call = [&](const void *f) {
+    w.put(ZYDIS_MNEMONIC_MOV, {reg(rdi), reg(rbx)});
+    w.put(ZYDIS_MNEMONIC_MOV, {reg(rax), imm(reinterpret_cast<std::int64_t>(f))});
+    w.put(ZYDIS_MNEMONIC_CALL, {reg(rax)});
+  };
   w.put(ZYDIS_MNEMONIC_ENDBR64);
   w.put(ZYDIS_MNEMONIC_PUSHFQ);
   for (int r = REG_EFL - 1; r >= 0; --r)
@@ -128,14 +129,12 @@ void write(CodeWriter &w, const Vectors &v) {
   w.put(ZYDIS_MNEMONIC_LEA, {reg(rax), mem(rsp, kInterruptedStack, 8)});
   w.put(ZYDIS_MNEMONIC_MOV, {mem(rsp, slot(REG_RSP), 8), reg(rax)});
   w.put(ZYDIS_MNEMONIC_CLD);
-  w.put(ZYDIS_MNEMONIC_MOV, {reg(rbx), reg(rsp)});  // kept across the call
+  w.put(ZYDIS_MNEMONIC_MOV, {reg(rbx), reg(rsp)});  // kept across the calls
   w.put(ZYDIS_MNEMONIC_AND, {reg(rsp), imm(-kAlign)});
-  w.put(ZYDIS_MNEMONIC_SUB, {reg(rsp), imm(area(v))});
-  move_vectors(w, v, true);
-  w.put(ZYDIS_MNEMONIC_MOV, {reg(ZYDIS_REGISTER_RDI), reg(rbx)});
-  w.put(ZYDIS_MNEMONIC_MOV, {reg(rax), imm(reinterpret_cast<std::int64_t>(&patched_access))});
-  w.put(ZYDIS_MNEMONIC_CALL, {reg(rax)});
-  move_vectors(w, v, false);
+  call(reinterpret_cast<const void *>(&lean::read));
+  w.put(ZYDIS_MNEMONIC_TEST, {reg(ZYDIS_REGISTER_AL), reg(ZYDIS_REGISTER_AL)});
+  w.put(ZYDIS_MNEMONIC_JZ, {imm(static_cast<std::int64_t>(full))}, ZYDIS_BRANCH_WIDTH_32);
+  const std::size_t restore = w.label();
   w.put(ZYDIS_MNEMONIC_MOV, {reg(rsp), reg(rbx)});
   for (int r = 0; r < REG_EFL; ++r)
     if (const ZydisRegister kept = kept_in(r))
@@ -144,13 +143,13 @@ void write(CodeWriter &w, const Vectors &v) {
       w.put(ZYDIS_MNEMONIC_LEA, {reg(rsp), mem(rsp, kSlot, 8)});
   w.put(ZYDIS_MNEMONIC_POPFQ);
   w.put(ZYDIS_MNEMONIC_RET);
-}
-
-std::uintptr_t effective_address(const Address &a, const greg_t *g) {
-  auto ea = static_cast<std::uintptr_t>(a.disp);
-  if (a.base >= 0) ea += static_cast<std::uintptr_t>(g[a.base]);
-  if (a.index >= 0) ea += static_cast<std::uintptr_t>(g[a.index]) * a.scale;
-  return ea;
+  const std::size_t full_path = w.label();
+  w.put(ZYDIS_MNEMONIC_SUB, {reg(rsp), imm(area(v))});
+  move_vectors(w, v, true);
+  call(reinterpret_cast<const void *>(&patched_access));
+  move_vectors(w, v, false);
+  w.jump(w.address(restore), ZYDIS_BRANCH_WIDTH_32);
+  return full_path;
 }
 
 // The model side of the trampoline: the access on the board when the
@@ -194,9 +193,12 @@ std::uintptr_t body() {
   if (m == MAP_FAILED) return 0;
   const auto at = reinterpret_cast<std::uintptr_t>(m);
   std::uint8_t bytes[kPage];
+  CodeWriter first(bytes, sizeof bytes, at);
+  const std::size_t full = write(first, this_machine(), at);
   CodeWriter w(bytes, sizeof bytes, at);
-  write(w, this_machine());
-  if (!w.ok() || !code_write::write_unreached(at, bytes, w.label(), PROT_READ | PROT_EXEC)) {
+  write(w, this_machine(), w.address(full));
+  if (!first.ok() || !w.ok() ||
+      !code_write::write_unreached(at, bytes, w.label(), PROT_READ | PROT_EXEC)) {
     real::munmap(m, kPage);
     return 0;
   }

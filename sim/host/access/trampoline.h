@@ -10,6 +10,8 @@
 #ifndef ZELT_SIM_TRAMPOLINE_H
 #define ZELT_SIM_TRAMPOLINE_H
 
+#include <sys/ucontext.h>
+
 #include <cstdint>
 
 #include "host/access/decode.h"
@@ -20,6 +22,16 @@ namespace zelt::sim::trampoline {
 struct Target {
   std::uintptr_t rip;
   Op op;
+};
+
+// The thread's general registers as the trampoline saves them and the
+// model reads them: ucontext's layout (REG_RSP the stack pointer of the
+// interrupted code, REG_RIP the model's to set), then the return address
+// where the stub's call pushed it, which the model may point at the stub's
+// copy of the instruction.
+struct Saved {
+  greg_t gregs[REG_EFL + 1];
+  std::uintptr_t back;
 };
 
 // The bytes below the stack pointer that code may use without moving it,

@@ -26,6 +26,7 @@
 #include "host/real.h"
 #include "host/region.h"
 #include "host/session.h"
+#include "host/shared/advance.h"
 #include "host/shared/paths.h"
 #include "host/shared/protocol.h"
 #include "host/systems.h"
@@ -47,8 +48,6 @@ void on_stop_signal(int) { (void)!::write(wake_pipe[1], "x", 1); }
 constexpr std::uint64_t kRequestMs = 2000;  // a request line is whole within this time
 constexpr std::uint64_t kReplyMs = 5000;    // and its reply taken within this one
 constexpr std::size_t kWaitingMax = 256;    // connections yet to say their request
-constexpr std::uint64_t kStepNs = 5000000;  // an advance holds the boards this long at a time
-constexpr std::uint64_t kStepTicks = 256;   // ticks with actions between looks at the time
 
 // One connection and where it stands: saying its request, attached (until
 // it closes), waiting for its advance to be done, or taking its reply.
@@ -225,6 +224,7 @@ std::string Server::status() {
       out += "advance: " + plural(c.ticks, "tick") + " for pid " + std::to_string(c.pid) +
              (c.running ? ", " + std::to_string(sys_->now() - c.from) + " done" : ", waiting") +
              "\n";
+  out += advances_listed(*sys_);
   out += "boards:\n";
   out += "  evg0  " + std::string(driver::NODE_DIR) + "evg0  " +
          plural(sys_->evg().state.sent, "event") + " sent\n";
@@ -358,11 +358,8 @@ void Server::take_advance(Connection &c, const std::string &number) {
     reply(c, "error: TICKS must be a number 0.." + std::to_string(UINT64_MAX) + "\n");
   } else if (std::string why; link::follows(why)) {
     reply(c, "error: " + why + "\n");
-  } else if (sys_->wall_clock()) {
-    reply(c, "error: the system runs with the wall clock; start it with --manual-time\n");
-  } else if (ticks > UINT64_MAX - now) {
-    reply(c, "error: TICKS " + number + " is too many: at board time " + std::to_string(now) +
-                 ", " + std::to_string(UINT64_MAX - now) + " more at most\n");
+  } else if (const std::string refused = advance_refused(*sys_, now, ticks); !refused.empty()) {
+    reply(c, "error: " + refused + "\n");
   } else {
     c.phase = Connection::ADVANCING;
     c.ticks = ticks;
@@ -392,9 +389,7 @@ void Server::step_advance(Connection &c) {
       c.from = clock.now();
       c.to = c.ticks > UINT64_MAX - c.from ? UINT64_MAX : c.from + c.ticks;
     }
-    const std::uint64_t until = wallclock::monotonic_ns() + kStepNs;
-    do done = clock.run_until(c.to, kStepTicks);
-    while (!done && wallclock::monotonic_ns() < until);
+    done = advance_step(*sys_, c.to);
     now = clock.now();
   }
   if (!done) return;

@@ -1,0 +1,73 @@
+// Compiled with -mgeneral-regs-only (sim/CMakeLists.txt); the test
+// lean_read_calls_nothing checks that its code calls no function.
+#include "host/access/lean_read.h"
+
+#include <sys/mman.h>
+
+#include <atomic>
+
+#include "host/access/registers.h"
+#include "host/access/stubs.h"
+#include "host/lock.h"
+#include "host/trace_records.h"
+#include "host/window_index.h"
+
+namespace zelt::sim::lean {
+
+namespace {
+
+std::atomic<const View *> current{nullptr};
+
+// The board's word at off (aligned), width bits of it as the bus reads them.
+[[gnu::always_inline]] inline std::uint32_t lane(const std::uint8_t *bytes, std::uint32_t off,
+                                                 unsigned width) {
+  const std::uint32_t word = __builtin_bswap32(__atomic_load_n(
+      reinterpret_cast<const std::uint32_t *>(bytes + (off & ~3u)), __ATOMIC_RELAXED));
+  const unsigned shift = 32 - width - 8 * (off & 3);
+  return width == 32 ? word : word >> shift & ((1u << width) - 1);
+}
+
+}  // namespace
+
+void publish(const View *v) { current.store(v, std::memory_order_release); }
+
+bool read(trampoline::Saved *s) noexcept {
+  const auto &t = *static_cast<const trampoline::Target *>(stubs::target_of(s->back));
+  const Op &op = t.op;
+  if (writes_board(op)) return false;
+  const std::uintptr_t addr = effective_address(op.addr, s->gregs);
+  windows::Window w;
+  if (!windows::find_indexed(addr, w)) {
+    if (windows::n_overflow.load(std::memory_order_acquire) != 0) return false;
+    s->back = stubs::copy_of(s->back);  // ordinary memory: the stub runs its copy
+    return true;
+  }
+  const std::uintptr_t off = addr - w.base;
+  const unsigned bytes = op.width / 8u;
+  const View *v = current.load(std::memory_order_acquire);
+  if (off + bytes > w.len || off % bytes != 0 || !(w.prot & PROT_READ) || !v ||
+      w.board >= v->boards || *v->wall_start || *v->system_trace || *v->removed ||
+      tracing::records.file_open.load(std::memory_order_relaxed))
+    return false;
+  const Board &b = v->board[w.board];
+  const auto o = static_cast<std::uint32_t>(off);
+  if (!(b.plain[o / 128] >> (o / 4 % 32) & 1)) return false;
+  if (!tracing::records.kept.load(std::memory_order_relaxed)) {
+    take_read(op, s->gregs, lane(b.bytes, o, op.width));
+    return true;
+  }
+  const std::uint64_t before = visits();
+  if (before & VISITS_UNDER_WAY) return false;
+  const std::size_t at = tracing::claim_mapped();
+  if (at == tracing::NO_RECORD) return false;
+  const std::uint32_t value = lane(b.bytes, o, op.width);
+  if (visits() != before) {
+    tracing::leave_empty(at);
+    return false;
+  }
+  tracing::fill(at, w.board, o, op.width, Dir::Read, value);
+  take_read(op, s->gregs, value);
+  return true;
+}
+
+}  // namespace zelt::sim::lean

@@ -1,0 +1,43 @@
+// The lean read: a patched site's read of plain storage, done before the
+// trampoline saves any vector register. It is compiled with the general
+// registers alone and runs nothing else (what it uses is inlined, and it
+// calls no function), so that a program's polling loop pays for the
+// general registers and the flags only. Anything else (a write, a register
+// with behaviour, the wall clock, a trace file or the system-wide trace,
+// a record whose memory is not mapped yet, another thread of the process
+// inside the model) it leaves to the full path (host/access/plain_read.h,
+// then the model), which saves everything.
+#ifndef ZELT_SIM_LEAN_READ_H
+#define ZELT_SIM_LEAN_READ_H
+
+#include <cstdint>
+
+#include "boards/system.h"
+#include "host/access/trampoline.h"
+
+namespace zelt::sim::lean {
+
+// What the lean read needs of the current system, in plain words: each
+// board's window and which of its words read as plain storage.
+struct Board {
+  const std::uint8_t *bytes;
+  const std::uint32_t *plain;  // RegisterFile::plain_reads
+};
+struct View {
+  const std::uint64_t *wall_start;    // not 0: board time follows the wall clock
+  const std::uint32_t *system_trace;  // not 0: every access goes to the system-wide trace
+  const std::uint32_t *removed;       // not 0: the boards are gone
+  int boards;
+  Board board[MAX_RECEIVERS + 1];
+};
+
+// The system whose boards the lean read reads from now on (null: none).
+void publish(const View *v);
+
+// The access of the patched site that s's stub serves, done: true when it
+// read plain storage (or went to ordinary memory, through the stub's copy).
+bool read(trampoline::Saved *s) noexcept;
+
+}  // namespace zelt::sim::lean
+
+#endif

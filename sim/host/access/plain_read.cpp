@@ -1,0 +1,41 @@
+#include "host/access/plain_read.h"
+
+#include "host/hosted_system.h"
+#include "host/lock.h"
+#include "host/systems.h"
+#include "host/trace.h"
+
+namespace zelt::sim::plain {
+
+namespace {
+
+// With the wall clock, what falls due by now runs before an access returns:
+// the model takes the read then.
+bool nothing_due(HostedSystem &sys) {
+  return !sys.wall_clock() || sys.clock.next_due() > sys.wall_ticks();
+}
+
+}  // namespace
+
+bool read(int board, std::uint32_t off, unsigned width, std::uint32_t &value) {
+  HostedSystem *sys = current_system();
+  Board *b = sys ? sys->board(board) : nullptr;
+  if (!b || !b->regs.plain_read(off) || !tracing::kept_in_memory_only() || !nothing_due(*sys))
+    return false;
+  if (!tracing::records.kept) {
+    value = b->regs.bus_read(off, width);
+    return true;
+  }
+  const std::uint64_t before = visits();
+  if (before & VISITS_UNDER_WAY) return false;
+  const std::size_t at = tracing::claim();
+  value = b->regs.bus_read(off, width);
+  if (visits() != before) {
+    if (at != tracing::NO_RECORD) tracing::leave_empty(at);
+    return false;
+  }
+  if (at != tracing::NO_RECORD) tracing::fill(at, board, off, width, Dir::Read, value);
+  return true;
+}
+
+}  // namespace zelt::sim::plain

@@ -1,0 +1,76 @@
+// The process's trace as it is kept in memory (host/trace.h): records in
+// chunks mapped as needed, so that recording from a signal handler never
+// allocates. A record is claimed before it is filled, so that accesses
+// recorded without the model lock (host/access/plain_read.h) take their
+// places in the order they happen; one claimed for an access that then
+// went to the model is left empty. Inlined where it is used: the lean read
+// (host/access/lean_read.h) runs it with the general registers alone.
+#ifndef ZELT_SIM_TRACE_RECORDS_H
+#define ZELT_SIM_TRACE_RECORDS_H
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "zelt_sim.h"
+
+namespace zelt::sim::tracing {
+
+// dir is written last: 0 while the record is being filled, and in one left
+// empty.
+struct Record {
+  std::uint32_t offset;
+  std::uint32_t value;
+  std::uint8_t board;
+  std::uint8_t width;
+  char dir;
+};
+
+constexpr std::size_t kChunk = 1 << 16;  // records per chunk
+constexpr std::size_t kChunks = 1 << 14;
+constexpr std::size_t NO_RECORD = SIZE_MAX;
+
+struct Records {
+  std::atomic<Record *> chunks[kChunks];
+  std::atomic<std::size_t> claimed{0}, empty{0};
+  std::atomic<bool> kept{true};        // accesses are kept in memory
+  std::atomic<bool> file_open{false};  // and written to a trace file
+};
+extern Records records;
+
+// Record i, when its chunk is mapped.
+[[gnu::always_inline]] inline Record *mapped(std::size_t i) {
+  if (i / kChunk >= kChunks) return nullptr;
+  Record *chunk = records.chunks[i / kChunk].load(std::memory_order_acquire);
+  return chunk ? &chunk[i % kChunk] : nullptr;
+}
+
+// A record claimed where its chunk is mapped already, else NO_RECORD (the
+// claim given up).
+[[gnu::always_inline]] inline std::size_t claim_mapped() {
+  const std::size_t i = records.claimed.fetch_add(1, std::memory_order_relaxed);
+  if (Record *r = mapped(i)) {
+    std::atomic_ref<char>(r->dir).store(0, std::memory_order_relaxed);
+    return i;
+  }
+  records.empty.fetch_add(1, std::memory_order_relaxed);
+  return NO_RECORD;
+}
+
+[[gnu::always_inline]] inline void fill(std::size_t at, int board, std::uint32_t offset,
+                                        unsigned width, Dir dir, std::uint32_t value) {
+  Record &r = *mapped(at);
+  r.offset = offset;
+  r.value = value;
+  r.board = static_cast<std::uint8_t>(board);
+  r.width = static_cast<std::uint8_t>(width);
+  std::atomic_ref<char>(r.dir).store(static_cast<char>(dir), std::memory_order_release);
+}
+
+[[gnu::always_inline]] inline void leave_empty(std::size_t) {
+  records.empty.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace zelt::sim::tracing
+
+#endif
