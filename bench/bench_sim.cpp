@@ -2,7 +2,8 @@
 // per second from the generator into a receiver's FIFO and out again; each
 // with the accessing instructions patched (the default) and trapping every
 // time (NoPatch), on boards of this process and on a shared system (Shared),
-// beside the machine's fault round trip.
+// beside the machine's fault round trip; one step of manual board time; and
+// (process_rows.cpp) the same work in several processes at once.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <signal.h>
@@ -11,29 +12,33 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "egapi.h"
 #include "erapi.h"
 #include "host/access/patch.h"
 #include "regs.h"
+#include "rows.h"
 #include "zelt_sim.h"
 
 namespace {
 
 namespace sim = zelt::sim;
+using zelt::bench::keep_trace_small;
 
-// A generator and a receiver: boards of this process, or (shared) those of
-// a system with manual time that the benchmark starts, attaches to and
-// stops again.
+// A generator and a receiver: boards of this process, or those of a shared
+// system with manual time (named after the row, `shared`) that the
+// benchmark starts, attaches to and stops again.
 struct Boards {
-  explicit Boards(bool shared = false) : system(shared ? "bench-" + std::to_string(getpid()) : "") {
+  explicit Boards(const char *shared = nullptr) {
     if (shared) {
-      sim::shared::Options o;
-      o.manual_time = true;
-      sim::shared::start(system, o);
-      sim::shared::attach(system);
+      system.emplace(shared, 1);
+      sim::shared::attach(system->name());
     } else {
       sim::reset(1);
     }
@@ -43,12 +48,9 @@ struct Boards {
   ~Boards() {
     EvrClose(evr_fd);
     EvgClose(evg_fd);
-    if (!system.empty()) {
-      sim::reset(1);
-      sim::shared::stop(system);
-    }
+    if (system) sim::reset(1);
   }
-  std::string system;
+  std::optional<zelt::bench::SharedSystem> system;
   volatile ZeltEgRegs *eg = nullptr;
   volatile ZeltErRegs *er = nullptr;
   int evg_fd = -1, evr_fd = -1;
@@ -73,18 +75,13 @@ struct Waveform {
   std::string path;
 };
 
-// The trace is kept, as in a test; cleared now and then so that it does not grow.
-void keep_trace_small(std::uint64_t i) {
-  if ((i & 0xFFFF) == 0) sim::trace::clear();
-}
-
 // How a row runs: with patching as the process has it, or every access
 // trapping; on boards of this process or on a shared system.
 struct Mode {
   bool trapping = false;
-  bool shared = false;
+  const char *shared = nullptr;  // the row's shared system
 };
-constexpr Mode kTrapping{.trapping = true}, kShared{.shared = true};
+constexpr Mode kTrapping{.trapping = true};
 
 // Patching off while it lives (when asked): every access traps, as before
 // the first trap at an instruction; the patched sites have their own bytes
@@ -130,16 +127,12 @@ void events(benchmark::State &state, Mode m = {}, bool waveform = false) {
   Boards b(m.shared);
   NoPatch off(m.trapping);
   Waveform w(waveform);
-  EvgEnable(b.eg, 1);
-  EvgSWEventEnable(b.eg, 1);
-  EvrEnable(b.er, 1);
-  EvrSetFIFOEvent(b.er, 0, 0x7D, 1);
-  EvrMapRamEnable(b.er, 0, 1);
-  EvrEnableFIFO(b.er, 1);
+  zelt::bench::arm_sender(b.eg);
+  zelt::bench::arm_fifo(b.er);
   FIFOEvent fe;
   std::uint64_t i = 0, lost = 0;
   for (auto _ : state) {
-    EvgSendSWEvent(b.eg, 0x7D);
+    EvgSendSWEvent(b.eg, zelt::bench::kEventCode);
     lost += EvrGetFIFOEvent(b.er, &fe) != 0;
     keep_trace_small(++i);
   }
@@ -156,8 +149,8 @@ void EventsToFifoNoPatch(benchmark::State &state) { events(state, kTrapping); }
 
 // The same work on a shared system, whose model runs in this process on the
 // system's memory under its robust lock.
-void SharedTrappedRead(benchmark::State &state) { reads(state, kShared); }
-void SharedEventsToFifo(benchmark::State &state) { events(state, kShared); }
+void SharedTrappedRead(benchmark::State &state) { reads(state, {.shared = "read"}); }
+void SharedEventsToFifo(benchmark::State &state) { events(state, {.shared = "events"}); }
 
 // What the machine charges for the fault and the signal round trip alone: a
 // load from a page without access rights, skipped by an empty handler. No
@@ -222,6 +215,19 @@ void PulseToOutputVcd(benchmark::State &state) { pulse_to_output(state, 1, true)
 void PulseToEveryOutput(benchmark::State &state) { pulse_to_output(state, 0, false); }
 void PulseToEveryOutputVcd(benchmark::State &state) { pulse_to_output(state, 0, true); }
 
+// One tick of manual board time on an idle system: on boards of this
+// process, and on a shared system this process is attached to.
+void PrivateAdvance(benchmark::State &state) {
+  Boards b;
+  for (auto _ : state) sim::advance(1);
+  state.SetItemsProcessed(state.iterations());
+}
+void SharedAdvance(benchmark::State &state) {
+  Boards b("advance");
+  for (auto _ : state) sim::shared::advance(b.system->name(), 1);
+  state.SetItemsProcessed(state.iterations());
+}
+
 struct Row {
   const char *name;
   void (*run)(benchmark::State &);
@@ -233,9 +239,26 @@ constexpr Row kRows[] = {
     ZELT_ROW(EventsToFifo),        ZELT_ROW(TrappedReadNoPatch),    ZELT_ROW(TrappedWriteNoPatch),
     ZELT_ROW(EventsToFifoNoPatch), ZELT_ROW(SharedTrappedRead),     ZELT_ROW(SharedEventsToFifo),
     ZELT_ROW(EventsToFifoVcd),     ZELT_ROW(PulseToOutput),         ZELT_ROW(PulseToOutputVcd),
-    ZELT_ROW(PulseToEveryOutput),  ZELT_ROW(PulseToEveryOutputVcd),
+    ZELT_ROW(PulseToEveryOutput),  ZELT_ROW(PulseToEveryOutputVcd), ZELT_ROW(PrivateAdvance),
+    ZELT_ROW(SharedAdvance),
 };
 #undef ZELT_ROW
+
+// The process counts of the rows that run in several processes at once:
+// ZELT_BENCH_PROCESSES, counts of 1 to 64 separated by commas (default 8);
+// empty when it holds anything else.
+std::vector<int> process_counts() {
+  const char *env = std::getenv("ZELT_BENCH_PROCESSES");
+  std::istringstream in(env ? env : "8");
+  std::vector<int> counts;
+  for (std::string item; std::getline(in, item, ',');) {
+    char *end = nullptr;
+    const long n = std::strtol(item.c_str(), &end, 10);
+    if (item.empty() || *end != '\0' || n < 1 || n > 64) return {};
+    counts.push_back(static_cast<int>(n));
+  }
+  return counts;
+}
 
 }  // namespace
 
@@ -246,9 +269,17 @@ constexpr Row kRows[] = {
 int main(int argc, char **argv) {
   const char *reps_env = std::getenv("ZELT_BENCH_REPETITIONS");
   const int reps = reps_env && std::atoi(reps_env) > 0 ? std::atoi(reps_env) : 5;
-  for (int r = 0; r < reps; ++r)
+  const std::vector<int> counts = process_counts();
+  if (counts.empty()) {
+    std::fprintf(
+        stderr, "bench_sim: ZELT_BENCH_PROCESSES must be counts of 1 to 64, separated by commas\n");
+    return 2;
+  }
+  for (int r = 0; r < reps; ++r) {
     for (const Row &row : kRows)
       benchmark::RegisterBenchmark(row.name, row.run)->UseRealTime()->MinTime(0.1);
+    zelt::bench::register_process_rows(counts);
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
