@@ -6,6 +6,7 @@
 #include "host/hosted_system.h"
 #include "host/signals/signals.h"
 #include "host/signals/signals_blocked.h"
+#include "host/wallclock.h"
 
 namespace zelt::sim {
 
@@ -49,13 +50,35 @@ void in_child() {
 
 [[maybe_unused]] const int fork_handlers = pthread_atfork(before_fork, in_parent, in_child);
 
+// A visit holds the lock a few hundred nanoseconds: a thread that finds it
+// taken watches it for a while before it sleeps, as sleeping and waking
+// cost more than the wait. Robust locks report a dead owner from either.
+int lock_spinning(pthread_mutex_t *m) {
+  constexpr int kSpins = 200;
+  for (int i = 0; i < kSpins; ++i) {
+    if (__atomic_load_n(&m->__data.__lock, __ATOMIC_RELAXED) == 0)
+      if (const int r = pthread_mutex_trylock(m); r != EBUSY) return r;
+    __builtin_ia32_pause();
+  }
+  return pthread_mutex_lock(m);
+}
+
 }  // namespace
 
 std::atomic<std::uint64_t> model_visits{0};
 
+void let_others_in(HostedSystem *sys) {
+  constexpr std::uint64_t kWaitNs = 200000;
+  pthread_mutex_t *m = mutex_of(sys);
+  const std::uint64_t until = wallclock::monotonic_ns() + kWaitNs;
+  while (__atomic_load_n(&m->__data.__lock, __ATOMIC_RELAXED) == 0 &&
+         wallclock::monotonic_ns() < until)
+    __builtin_ia32_pause();
+}
+
 ModelLock::ModelLock(HostedSystem *sys) : mutex_(mutex_of(sys)), owner_died_(false) {
   signals::enter();
-  if (pthread_mutex_lock(mutex_) == EOWNERDEAD) {
+  if (lock_spinning(mutex_) == EOWNERDEAD) {
     pthread_mutex_consistent(mutex_);
     owner_died_ = true;
   }

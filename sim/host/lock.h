@@ -27,6 +27,12 @@ extern std::atomic<std::uint64_t> model_visits;
 }
 constexpr std::uint64_t VISITS_UNDER_WAY = 0xFFFF;
 
+// After a long hold (a step of a long advance), with the lock released: a
+// moment for a thread or process that waits for it to take it, before the
+// holder takes it again (a lock that is free when asked for goes to whoever
+// asks first, so the holder would keep it for good).
+void let_others_in(HostedSystem *sys);
+
 class ModelLock {
  public:
   // The lock of sys (null: a process that has no system yet).

@@ -158,9 +158,13 @@ class PatchedState : public simt::Boards {
     if (const char *v = std::getenv("ZELT_SIM_PATCH"); v && std::string(v) == "0")
       GTEST_SKIP() << "patching is off in this run (ZELT_SIM_PATCH=0)";
     Boards::SetUp();
-    p = reinterpret_cast<volatile std::uint8_t *>(er) + 0x100;
+    p = paths[0] = &er->Prescaler[0];
+    paths[1] = &er->SecondsCounter;
   }
-  volatile std::uint8_t *p = nullptr;
+  // Plain storage, which the lean read takes before anything is saved but
+  // the general registers; and a register with behaviour, for the full path.
+  volatile void *p = nullptr;
+  volatile void *paths[2] = {};
 };
 
 // What the operating system keeps of the vector state (XCR0).
@@ -183,14 +187,15 @@ bool has_avx512bw() {
 TEST_F(PatchedState, GeneralRegistersAndTheRedZoneAreKept) {
   std::uint64_t in[14], out[14];
   for (int i = 0; i < 14; ++i) in[i] = 0x0101010101010101 * (i + 1) ^ 0x8000000000000000;
-  for (int run = 0; run < 2; ++run) {  // trapped, then patched
-    SCOPED_TRACE(run);
-    std::memset(out, 0, sizeof out);
-    zp_gprs(p, in, out);
-    EXPECT_EQ(std::memcmp(in, out, 13 * sizeof in[0]), 0);
-    EXPECT_EQ(out[13], reinterpret_cast<std::uintptr_t>(p));
-    EXPECT_EQ(zp_red_zone(p), 1);
-  }
+  for (volatile void *at : paths)
+    for (int run = 0; run < 2; ++run) {  // trapped, then patched
+      SCOPED_TRACE(std::to_string(run) + (at == p ? ", plain" : ""));
+      std::memset(out, 0, sizeof out);
+      zp_gprs(at, in, out);
+      EXPECT_EQ(std::memcmp(in, out, 13 * sizeof in[0]), 0);
+      EXPECT_EQ(out[13], reinterpret_cast<std::uintptr_t>(at));
+      EXPECT_EQ(zp_red_zone(at), 1);
+    }
   EXPECT_EQ(patch::status(zp_gprs_site), patch::Status::Patched);
   EXPECT_EQ(patch::status(zp_red_zone_site), patch::Status::Patched);
 }
@@ -214,12 +219,13 @@ TEST_F(PatchedState, VectorRegistersMaskRegistersAndMxcsrAreKeptAtFullWidth) {
   for (const auto &c : cases) {
     if (!c.runs) continue;
     SCOPED_TRACE(c.name);
-    for (int run = 0; run < 2; ++run) {  // trapped, then patched
-      std::memset(out, 0, sizeof out);
-      c.probe(p, in, out);
-      EXPECT_EQ(std::memcmp(in, out, c.bytes), 0) << "run " << run;
-      EXPECT_EQ(std::memcmp(in + 2112, out + 2112, 4), 0) << "run " << run;
-    }
+    for (volatile void *at : paths)
+      for (int run = 0; run < 2; ++run) {  // trapped, then patched
+        std::memset(out, 0, sizeof out);
+        c.probe(at, in, out);
+        EXPECT_EQ(std::memcmp(in, out, c.bytes), 0) << "run " << run << (at == p ? ", plain" : "");
+        EXPECT_EQ(std::memcmp(in + 2112, out + 2112, 4), 0) << "run " << run;
+      }
     EXPECT_EQ(patch::status(c.site), patch::Status::Patched);
   }
 }

@@ -183,6 +183,32 @@ TEST_F(SharedAdvance, AnIdleSystemRunsTwoToTheSixtyTwoTicksAtOnce) {
 // Called off midway, an advance stands at a whole tick: every event of the
 // ticks it ran was sent, and the next advance goes on from there. Status
 // answers while it runs.
+// A program attached to the system advances it itself: refused in the
+// server's words, and moving the time every process sees.
+TEST_F(SharedAdvance, AnAttachedProgramAdvancesItAsTheServerWould) {
+  const std::string wall = start(options(1, false));
+  shared::attach(wall);
+  const auto refused = [](const std::string &sys, std::uint64_t ticks) {
+    try {
+      shared::advance(sys, ticks);
+    } catch (const std::runtime_error &e) {
+      return std::string(e.what());
+    }
+    return std::string("no refusal");
+  };
+  EXPECT_EQ(refused(wall, 1),
+            "zelt-sim: the system runs with the wall clock; start it with --manual-time");
+  const std::string sys = start(options(1, true));
+  shared::attach(sys);
+  EXPECT_EQ(shared::advance(sys, 1000), 1000u);
+  EXPECT_EQ(shared::advance(sys, ~std::uint64_t{0} - 2000), ~std::uint64_t{0} - 2000);
+  EXPECT_EQ(refused(sys, 1001), "zelt-sim: TICKS 1001 is too many: at board time " +
+                                    std::to_string(~std::uint64_t{0} - 1000) +
+                                    ", 1000 more at most");
+  EXPECT_NE(shared::status(sys).find("board time: " + std::to_string(~std::uint64_t{0} - 1000)),
+            std::string::npos);
+}
+
 TEST_F(SharedAdvance, CalledOffItLeavesTheSystemWholeWhereItGot) {
   const std::string sys = busy();
   const std::uint64_t t0 = board_time(shared::status(sys));

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "host/hosted_system.h"
+#include "host/lock.h"
 #include "host/session.h"
 #include "host/wallclock.h"
 
@@ -74,6 +75,7 @@ std::uint64_t advance_here(HostedSystem &sys, std::uint64_t ticks,
   std::uint64_t from = 0, to = 0;
   Listed listed;
   for (bool first = true;; first = false) {
+    if (!first) let_others_in(&sys);
     ModelSession session;
     const std::uint64_t now = sys.now();
     if (first) {
