@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "host/hosted_system.h"
+#include "host/local_count.h"
 #include "host/signals/signals.h"
 #include "host/signals/signals_blocked.h"
 #include "host/wallclock.h"
@@ -82,11 +83,11 @@ ModelLock::ModelLock(HostedSystem *sys) : mutex_(mutex_of(sys)), owner_died_(fal
     pthread_mutex_consistent(mutex_);
     owner_died_ = true;
   }
-  model_visits.fetch_add(kVisitBegun + 1, std::memory_order_acq_rel);
+  count_up(model_visits, kVisitBegun + 1);
 }
 
 ModelLock::~ModelLock() {
-  model_visits.fetch_sub(1, std::memory_order_release);
+  count_up(model_visits, ~std::uint64_t{0});  // one less
   pthread_mutex_unlock(mutex_);
   signals::leave();
 }

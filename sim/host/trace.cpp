@@ -99,7 +99,7 @@ Records records;
 
 std::size_t claim() {
   if (!records.kept) return NO_RECORD;
-  const std::size_t i = records.claimed.fetch_add(1, std::memory_order_relaxed);
+  const std::size_t i = count_up(records.claimed, 1);
   if (Record *r = place(i)) {
     std::atomic_ref<char>(r->dir).store(0, std::memory_order_relaxed);
     return i;

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/local_count.h"
 #include "zelt_sim.h"
 
 namespace zelt::sim::tracing {
@@ -32,7 +33,7 @@ constexpr std::size_t NO_RECORD = SIZE_MAX;
 
 struct Records {
   std::atomic<Record *> chunks[kChunks];
-  std::atomic<std::size_t> claimed{0}, empty{0};
+  std::atomic<std::uint64_t> claimed{0}, empty{0};
   std::atomic<bool> kept{true};        // accesses are kept in memory
   std::atomic<bool> file_open{false};  // and written to a trace file
 };
@@ -48,12 +49,12 @@ extern Records records;
 // A record claimed where its chunk is mapped already, else NO_RECORD (the
 // claim given up).
 [[gnu::always_inline]] inline std::size_t claim_mapped() {
-  const std::size_t i = records.claimed.fetch_add(1, std::memory_order_relaxed);
+  const std::size_t i = count_up(records.claimed, 1);
   if (Record *r = mapped(i)) {
     std::atomic_ref<char>(r->dir).store(0, std::memory_order_relaxed);
     return i;
   }
-  records.empty.fetch_add(1, std::memory_order_relaxed);
+  count_up(records.empty, 1);
   return NO_RECORD;
 }
 
@@ -67,9 +68,7 @@ extern Records records;
   std::atomic_ref<char>(r.dir).store(static_cast<char>(dir), std::memory_order_release);
 }
 
-[[gnu::always_inline]] inline void leave_empty(std::size_t) {
-  records.empty.fetch_add(1, std::memory_order_relaxed);
-}
+[[gnu::always_inline]] inline void leave_empty(std::size_t) { count_up(records.empty, 1); }
 
 }  // namespace zelt::sim::tracing
 
