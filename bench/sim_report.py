@@ -22,7 +22,7 @@ import statistics
 import sys
 
 FLOOR = "FaultRoundTripFloor"
-TARGETS = {"TrappedRead": 10.0, "TrappedWrite": 10.0, "EventsToFifo": 1.0}
+TARGETS = {"TrappedRead": 100.0, "TrappedWrite": 10.0, "EventsToFifo": 15.0}
 # name: (counterpart, least share of its items per second)
 # (a waveform may slow the events by a fifth at most: 1 / 1.2 of their rate;
 # the rows of 8 processes count the items of all of them; an advance on a
