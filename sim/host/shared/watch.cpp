@@ -55,13 +55,14 @@ void start() {
   }
 }
 
-// A forked child has no watching thread: it starts its own.
+// A forked child has no watching thread, and starts none: a child of a
+// process with threads may make no thread before it runs another program
+// (a lock of the allocator, say, may be held for good). Its parent says it.
 [[maybe_unused]] const int fork_handler = pthread_atfork(nullptr, nullptr, [] {
   if (!running) return;
   real::close(wake[0]);
   real::close(wake[1]);
   running = false;
-  start();
 });
 
 // Stops the thread, whichever system it watches.
