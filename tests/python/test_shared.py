@@ -13,11 +13,16 @@ import zelt.sim as sim
 from conftest import python
 
 
+# Receivers of the system: two, or more when ZELT_TEST_RECEIVERS says so
+# (CTest runs this file again with 8 and with 64).
+RECEIVERS = max(2, int(os.environ.get("ZELT_TEST_RECEIVERS", "0")))
+
+
 @pytest.fixture
 def system():
-    """A shared system of two receivers with manual time, stopped at the end."""
+    """A shared system of RECEIVERS receivers with manual time, stopped at the end."""
     name = f"pytest-{os.getpid()}"
-    sim.start(name, receivers=2, manual_time=True)
+    sim.start(name, receivers=RECEIVERS, manual_time=True)
     try:
         yield name
     finally:
@@ -28,7 +33,8 @@ def system():
 
 def test_processes_attached_to_a_shared_system_see_the_same_boards(system):
     assert sim.shared.running(system)
-    assert sim.shared.status(system).startswith(f"system {system}: running, 2 receivers")
+    running = f"system {system}: running, {RECEIVERS} receivers"
+    assert sim.shared.status(system).startswith(running)
     sim.attach(system)
     with zelt.Receiver(sim.evr_path(1)) as r:
         r.enable(True)
@@ -61,5 +67,5 @@ def test_a_system_that_does_not_run_raises_notrunning_saying_so(system):
 def test_a_missing_board_of_a_running_system_is_said_so(system):
     sim.attach(system)
     with pytest.raises(FileNotFoundError) as failed:
-        zelt.Receiver(sim.evr_path(2)).open()
+        zelt.Receiver(sim.evr_path(RECEIVERS)).open()
     assert failed.value.strerror.endswith(f"; no such board on the simulated system '{system}'")

@@ -3,6 +3,7 @@
 #ifndef ZELT_TESTS_SIM_SHARED_PROGRAM_H
 #define ZELT_TESTS_SIM_SHARED_PROGRAM_H
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -20,33 +21,70 @@
 
 extern char **environ;
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void *addr);
+#endif
+
 namespace shared_bench {
 
 namespace shared = zelt::sim::shared;
 
-// A program of the bench: shared_client with the simulator preloaded, on
-// the system `system`, its standard input and output on pipes.
+// Under ThreadSanitizer a program's signal handlers run with every signal
+// blocked: a handler that reaches a board, whose accesses trap, ends it.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kHandlersReachBoards = false;
+#else
+constexpr bool kHandlersReachBoards = true;
+#endif
+
+// What the bench's programs preload: the simulator. Under ThreadSanitizer
+// its runtime goes first: it calls mmap and sigaction while it starts, which
+// the simulator interposes with code that may run only once it has started.
+inline std::string preload() {
+  std::string libs = ZELT_SIM_LIB;
+#if defined(__SANITIZE_THREAD__)
+  Dl_info runtime;
+  if (dladdr(reinterpret_cast<void *>(&__tsan_acquire), &runtime) && runtime.dli_fname)
+    libs = std::string(runtime.dli_fname) + " " + libs;
+#endif
+  return libs;
+}
+
+// Which program of the bench a Program runs.
+struct Client {
+  const char *path;
+};
+
+// A program of the bench: shared_client (or another client) with the
+// simulator preloaded, on the system `system`, its standard input and
+// output on pipes.
 class Program {
  public:
   // system "" leaves ZELT_SIM_SYSTEM unset; `extra` adds to the
-  // environment; standard error goes to the file `err` if given.
+  // environment, which holds none of this process's ZELT_SIM_ variables but
+  // ZELT_SIM_PATCH; standard error goes to the file `err` if given.
   Program(const std::string &system, const std::vector<std::string> &args,
+          const std::vector<std::string> &extra = {}, const std::string &err = "")
+      : Program(Client{SHARED_CLIENT}, system, args, extra, err) {}
+  Program(Client client, const std::string &system, const std::vector<std::string> &args,
           const std::vector<std::string> &extra = {}, const std::string &err = "") {
-    std::vector<std::string> env = {std::string("LD_PRELOAD=") + ZELT_SIM_LIB};
+    std::vector<std::string> env = {"LD_PRELOAD=" + preload()};
     if (!system.empty()) env.push_back("ZELT_SIM_SYSTEM=" + system);
     env.insert(env.end(), extra.begin(), extra.end());
     for (char **e = environ; *e; ++e)
-      if (std::strncmp(*e, "LD_PRELOAD=", 11) != 0 && std::strncmp(*e, "ZELT_SIM_", 9) != 0)
+      if (std::strncmp(*e, "LD_PRELOAD=", 11) != 0 &&
+          (std::strncmp(*e, "ZELT_SIM_", 9) != 0 || std::strncmp(*e, "ZELT_SIM_PATCH=", 15) == 0))
         env.push_back(*e);
-    std::vector<std::string> argv = {SHARED_CLIENT};
+    std::vector<std::string> argv = {client.path};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char *> a, e;
     for (auto &s : argv) a.push_back(s.data());
     for (auto &s : env) e.push_back(s.data());
     a.push_back(nullptr);
     e.push_back(nullptr);
+    // Close-on-exec: no other program of the bench holds this one's pipes.
     int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return;
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, in[0], STDIN_FILENO);
@@ -56,7 +94,7 @@ class Program {
     if (!err.empty())
       posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, err.c_str(),
                                        O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (posix_spawn(&pid_, SHARED_CLIENT, &fa, nullptr, a.data(), e.data()) != 0) pid_ = -1;
+    if (posix_spawn(&pid_, client.path, &fa, nullptr, a.data(), e.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&fa);
     close(in[0]);
     close(out[1]);
@@ -64,8 +102,8 @@ class Program {
     from_ = fdopen(out[0], "r");
   }
   ~Program() {
-    if (pid_ > 0) finish();
     if (to_) std::fclose(to_);
+    if (pid_ > 0) finish();
     if (from_) std::fclose(from_);
   }
 
@@ -89,6 +127,7 @@ class Program {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   void kill_now() { ::kill(pid_, SIGKILL); }
+  void terminate() { ::kill(pid_, SIGTERM); }
 
  private:
   pid_t pid_ = -1;
@@ -96,10 +135,20 @@ class Program {
   FILE *from_ = nullptr;
 };
 
+// How many receivers a test's systems have: what it asks for, or more when
+// ZELT_TEST_RECEIVERS says so (CTest runs the shared system's tests again
+// with 8 and with 64).
+inline int receivers(int asked) {
+  const char *env = std::getenv("ZELT_TEST_RECEIVERS");
+  const int n = env ? std::atoi(env) : 0;
+  return n > asked ? n : asked;
+}
+
 // A system of its own for each test, stopped at its end.
 class SharedSystem : public ::testing::Test {
  protected:
   std::string start(shared::Options o = {}) {
+    o.receivers = receivers(o.receivers);
     static int n = 0;
     const std::string name = "test-" + std::to_string(getpid()) + "-" + std::to_string(++n);
     shared::start(name, o);
@@ -114,9 +163,9 @@ class SharedSystem : public ::testing::Test {
   std::vector<std::string> names_;
 };
 
-shared::Options options(int receivers, bool manual_time) {
+inline shared::Options options(int asked, bool manual_time) {
   shared::Options o;
-  o.receivers = receivers;
+  o.receivers = receivers(asked);
   o.manual_time = manual_time;
   return o;
 }

@@ -216,7 +216,7 @@ TEST_F(Server, APeerGoneBeforeItsNewlineIsClosed) {
 TEST_F(Server, TheLongestNameAndTheMostReceivers) {
   const std::string longest = "n" + std::to_string(getpid()) + std::string(64, 'x');
   const std::string name = longest.substr(0, 64);
-  shared::start(name);
+  shared::start(name, options(1, false));
   names_.push_back(name);
   EXPECT_TRUE(shared::running(name));
   EXPECT_NE(shared::check_name(name + "x"), "");
@@ -289,10 +289,12 @@ TEST_F(Server, ASignalDuringAttachIsNoFailure) {
 // is written, and what does not apply is said.
 TEST_F(Server, WhatDoesNotApplyToASharedSystemIsSaid) {
   const std::string sys = start();
+  const int n = receivers(1);
+  const std::string other = n == 3 ? "2" : "3";
   const std::string base = testing::TempDir() + "server-env-" + std::to_string(getpid());
   Program p(sys, {"enable", "/dev/zelt-sim/evr0"},
             {"ZELT_SIM_TRACE=" + base + ".trace", "ZELT_SIM_VCD=" + base + ".vcd",
-             "ZELT_SIM_RECEIVERS=3"},
+             "ZELT_SIM_RECEIVERS=" + other},
             base + ".err");
   EXPECT_EQ(p.finish(), 0);
   std::ifstream err(base + ".err"), trace(base + ".trace");
@@ -304,8 +306,9 @@ TEST_F(Server, WhatDoesNotApplyToASharedSystemIsSaid) {
                          sys + "'"),
             std::string::npos)
       << e.str();
-  EXPECT_NE(e.str().find("zelt-sim: ZELT_SIM_RECEIVERS=3 does not apply: the shared system '" +
-                         sys + "' has 1 receiver"),
+  EXPECT_NE(e.str().find("zelt-sim: ZELT_SIM_RECEIVERS=" + other +
+                         " does not apply: the shared system '" + sys + "' has " +
+                         std::to_string(n) + (n == 1 ? " receiver (" : " receivers (")),
             std::string::npos)
       << e.str();
   EXPECT_NE(t.str().find("evr0 W 32 0x0004 0x80000000"), std::string::npos) << t.str();
@@ -347,7 +350,7 @@ TEST_F(Folder, OneOpenToOthersIsRefused) {
   ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
   ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
   try {
-    shared::start("open-folder");
+    shared::start("open-folder", options(1, false));
     shared::stop("open-folder");
     ADD_FAILURE() << "started in a folder open to others";
   } catch (const std::runtime_error &e) {
@@ -373,12 +376,12 @@ TEST_F(Folder, ASocketPathMustFitTheAddress) {
   const std::string name = "s";
   const std::size_t fixed = std::string("/zelt-sim/" + name + ".sock").size();
   runtime(107 - fixed);
-  shared::start(name);
+  shared::start(name, options(1, false));
   EXPECT_TRUE(shared::running(name));
   shared::stop(name);
   runtime(108 - fixed);
   try {
-    shared::start(name);
+    shared::start(name, options(1, false));
     shared::stop(name);
     ADD_FAILURE() << "a socket path of 108 bytes";
   } catch (const std::runtime_error &e) {

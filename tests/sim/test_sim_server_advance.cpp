@@ -180,6 +180,10 @@ TEST_F(SharedAdvance, AnIdleSystemRunsTwoToTheSixtyTwoTicksAtOnce) {
   EXPECT_NE(shared::status(sys).find("board time: 4611686018427387904 ticks"), std::string::npos);
 }
 
+// Set by a SIGUSR1 handler, as the advance's own thread takes the signal.
+volatile std::sig_atomic_t called_off = 0;
+void call_off(int) { called_off = 1; }
+
 // Called off midway, an advance stands at a whole tick: every event of the
 // ticks it ran was sent, and the next advance goes on from there. Status
 // answers while it runs.
@@ -212,9 +216,12 @@ TEST_F(SharedAdvance, AnAttachedProgramAdvancesItAsTheServerWould) {
 TEST_F(SharedAdvance, CalledOffItLeavesTheSystemWholeWhereItGot) {
   const std::string sys = busy();
   const std::uint64_t t0 = board_time(shared::status(sys));
-  volatile std::sig_atomic_t off = 0;
+  struct sigaction sa = {}, was = {};
+  sa.sa_handler = call_off;
+  called_off = 0;
+  ASSERT_EQ(sigaction(SIGUSR1, &sa, &was), 0);
   std::uint64_t done = 0;
-  std::thread advance([&] { done = shared::advance(sys, kFar, &off); });
+  std::thread advance([&] { done = shared::advance(sys, kFar, &called_off); });
   std::string during;
   while ((during = shared::status(sys)).find(" done\n") == std::string::npos ||
          board_time(during) == t0) {
@@ -222,8 +229,9 @@ TEST_F(SharedAdvance, CalledOffItLeavesTheSystemWholeWhereItGot) {
   EXPECT_NE(during.find("advance: 4611686018427387904 ticks for pid " + std::to_string(getpid())),
             std::string::npos)
       << during;
-  off = 1;
+  pthread_kill(advance.native_handle(), SIGUSR1);  // in the advancing thread
   advance.join();
+  sigaction(SIGUSR1, &was, nullptr);
   EXPECT_GT(done, 0u);
   EXPECT_LT(done, kFar);
   const std::string after = shared::status(sys);

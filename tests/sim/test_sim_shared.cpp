@@ -41,6 +41,7 @@ TEST_F(SharedSystem, AWriteOfOneProcessIsReadByTheNext) {
 // handler, get every event a third process sends; so they do again after a
 // client that hammered a receiver was killed, whatever it held.
 TEST_F(SharedSystem, EventsAndInterruptsCrossProcessesAndSurviveAKilledClient) {
+  if (!kHandlersReachBoards) GTEST_SKIP() << "the receivers drain in their SIGIO handlers";
   const std::string sys = start(options(2, true));
   for (const bool with_killed_client : {false, true}) {
     SCOPED_TRACE(with_killed_client ? "after SIGKILL" : "first");
