@@ -24,8 +24,9 @@ constexpr std::uint64_t kVisitBegun = VISITS_UNDER_WAY + 1;
 
 // A fork while another thread is inside the model would leave the child
 // with a half-done change: fork waits for the lock, signals blocked. The
-// child gets a fresh private lock; a shared system's lock is released by
-// the parent, for every process at once.
+// child releases its copy of the private lock (its thread is the one that
+// took it); a shared system's lock is released by the parent, for every
+// process at once.
 thread_local sigset_t fork_saved;
 
 void before_fork() {
@@ -45,7 +46,7 @@ void in_parent() {
 }
 
 void in_child() {
-  pthread_mutex_init(&private_mutex, nullptr);
+  pthread_mutex_unlock(&private_mutex);  // the forking thread's, and it goes on here
   pthread_sigmask(SIG_SETMASK, &fork_saved, nullptr);
 }
 

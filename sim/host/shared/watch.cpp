@@ -78,6 +78,12 @@ void stop() {
   link_fd = -1;
 }
 
+// The thread is joined at the latest when the process exits (it may have
+// ended already, when the server went).
+struct JoinAtExit {
+  ~JoinAtExit() { stop(); }
+} join_at_exit;
+
 }  // namespace
 
 void watch(HostedSystem &s, int link) {
