@@ -30,8 +30,11 @@ std::uint64_t Clock::next_due() const {
   return id < timers_.size() ? __atomic_load_n(&timers_[id]->state_.due, __ATOMIC_RELAXED) : 0;
 }
 
+// What next_due reads without the lock is stored whole.
+void Clock::set_pending(std::uint32_t n) { __atomic_store_n(&state_.pending, n, __ATOMIC_RELAXED); }
+
 void Clock::put(std::uint32_t place, std::uint32_t id) {
-  heap_[place] = id;
+  __atomic_store_n(&heap_[place], id, __ATOMIC_RELAXED);
   timers_[id]->state_.place = place + 1;
 }
 
@@ -63,7 +66,8 @@ void Clock::sift_down(std::uint32_t place) {
 void Clock::remove(std::uint32_t place) {
   const std::uint32_t id = heap_[place];
   timers_[id]->state_.place = 0;
-  const std::uint32_t last = --state_.pending;
+  const std::uint32_t last = state_.pending - 1;
+  set_pending(last);
   if (place == last) return;
   put(place, heap_[last]);
   sift_down(place);
@@ -72,14 +76,16 @@ void Clock::remove(std::uint32_t place) {
 
 void Clock::schedule(Timer &t, std::uint64_t at) {
   TimerState &s = t.state_;
-  s.due = std::max(at, state_.now);
+  __atomic_store_n(&s.due, std::max(at, state_.now), __ATOMIC_RELAXED);
   s.ticket = ++state_.tickets;
   if (s.place != 0) {
     sift_down(s.place - 1);
     sift_up(s.place - 1);
     return;
   }
-  put(state_.pending++, t.id_);
+  const std::uint32_t place = state_.pending;
+  set_pending(place + 1);
+  put(place, t.id_);
   sift_up(s.place - 1);
 }
 
@@ -104,11 +110,13 @@ bool Clock::run_until(std::uint64_t target, std::uint64_t budget) {
 }
 
 void Clock::repair() {
-  state_.pending = 0;
+  set_pending(0);
   for (std::uint32_t id = 0; id < timers_.size(); ++id) {
     TimerState &s = timers_[id]->state_;
     if (s.place == 0) continue;
-    put(state_.pending++, id);
+    const std::uint32_t place = state_.pending;
+    set_pending(place + 1);
+    put(place, id);
     sift_up(s.place - 1);
   }
 }

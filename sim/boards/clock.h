@@ -85,6 +85,7 @@ class Clock {
   friend class Timer;
   std::uint32_t add(Timer *t);
   bool earlier(std::uint32_t a, std::uint32_t b) const;
+  void set_pending(std::uint32_t n);
   void put(std::uint32_t place, std::uint32_t id);
   void sift_up(std::uint32_t place);
   void sift_down(std::uint32_t place);

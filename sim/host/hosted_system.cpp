@@ -43,7 +43,9 @@ HostedSystem::~HostedSystem() {
 
 void HostedSystem::start_wall_clock() {
   // Board time now, as the wall clock's time since board time 0; never 0.
-  header().wall_start_ns = wallclock::monotonic_ns() - now() * (1000000000u / TICKS_PER_SECOND) - 1;
+  __atomic_store_n(&header().wall_start_ns,
+                   wallclock::monotonic_ns() - now() * (1000000000u / TICKS_PER_SECOND) - 1,
+                   __ATOMIC_RELAXED);
 }
 
 // One catch-up runs at most kMaxCatchUp ticks of board time. When the boards
@@ -56,7 +58,8 @@ constexpr std::uint64_t kNsPerTick = 1000000000u / TICKS_PER_SECOND;  // 8 ns at
 }
 
 std::uint64_t HostedSystem::wall_ticks() const {
-  return (wallclock::monotonic_ns() - header().wall_start_ns) / kNsPerTick;
+  return (wallclock::monotonic_ns() - __atomic_load_n(&header().wall_start_ns, __ATOMIC_RELAXED)) /
+         kNsPerTick;
 }
 
 void HostedSystem::catch_up() {
@@ -65,7 +68,7 @@ void HostedSystem::catch_up() {
   const std::uint64_t wall = wall_ticks();
   // A receiving system never runs past what it has heard of its generator.
   const std::uint64_t limit = std::min(now() + kMaxCatchUp, link.bound());
-  if (wall > limit) start += (wall - limit) * kNsPerTick;
+  if (wall > limit) __atomic_store_n(&start, start + (wall - limit) * kNsPerTick, __ATOMIC_RELAXED);
   clock.run_until(wall > limit ? limit : wall);
   vcd.catch_up(now());  // a waveform's counters follow in steps as small as these
 }

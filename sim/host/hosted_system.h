@@ -43,7 +43,9 @@ class HostedSystem : private RegionOwner, public System {
   web::Tap web;       // what a web view shows
 
   // With the wall clock, board time is the time since the system started.
-  bool wall_clock() const { return header().wall_start_ns != 0; }
+  bool wall_clock() const {
+    return __atomic_load_n(&header().wall_start_ns, __ATOMIC_RELAXED) != 0;
+  }
   // The board time the wall clock has reached.
   std::uint64_t wall_ticks() const;
   void start_wall_clock();
