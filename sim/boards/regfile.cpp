@@ -7,16 +7,6 @@ namespace zelt::sim {
 
 namespace {
 
-// The window's bytes are big-endian; the host is little-endian.
-std::uint32_t load_be32(const std::uint8_t *p) {
-  return __builtin_bswap32(
-      __atomic_load_n(reinterpret_cast<const std::uint32_t *>(p), __ATOMIC_RELAXED));
-}
-
-void store_be32(std::uint8_t *p, std::uint32_t v) {
-  __atomic_store_n(reinterpret_cast<std::uint32_t *>(p), __builtin_bswap32(v), __ATOMIC_RELAXED);
-}
-
 // Position of an access of width bits at byte lane (off & 3) within its
 // big-endian word: the shift of its least significant bit.
 unsigned lane_shift(std::uint32_t off, unsigned width) { return 32 - width - 8 * (off & 3); }
@@ -32,19 +22,6 @@ RegisterFile::RegisterFile(std::uint8_t *bytes, std::size_t size, const std::uin
       table_(size / 4),
       named_(size / 4),
       plain_((size / 4 + 31) / 32, ~std::uint32_t{0}) {}
-
-std::uint32_t RegisterFile::get32(std::uint32_t off) const { return load_be32(bytes_ + off); }
-void RegisterFile::set32(std::uint32_t off, std::uint32_t v) { store_be32(bytes_ + off, v); }
-
-std::uint16_t RegisterFile::get16(std::uint32_t off) const {
-  return __builtin_bswap16(
-      __atomic_load_n(reinterpret_cast<const std::uint16_t *>(bytes_ + off), __ATOMIC_RELAXED));
-}
-
-void RegisterFile::set16(std::uint32_t off, std::uint16_t v) {
-  __atomic_store_n(reinterpret_cast<std::uint16_t *>(bytes_ + off), __builtin_bswap16(v),
-                   __ATOMIC_RELAXED);
-}
 
 RegisterFile::Behaviour &RegisterFile::behaviour(std::uint32_t off) {
   auto &slot = table_[off / 4];

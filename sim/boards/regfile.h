@@ -49,10 +49,19 @@ class RegisterFile {
   // The held contents, host order, no behaviour. A word (or 16-bit entry)
   // is read and written whole, as the bus does: a read that takes no lock
   // never sees half of a write.
-  std::uint32_t get32(std::uint32_t off) const;
-  void set32(std::uint32_t off, std::uint32_t v);
-  std::uint16_t get16(std::uint32_t off) const;
-  void set16(std::uint32_t off, std::uint16_t v);
+  // (The window's bytes are big-endian; the host is little-endian.)
+  std::uint32_t get32(std::uint32_t off) const {
+    return __builtin_bswap32(__atomic_load_n(word<std::uint32_t>(off), __ATOMIC_RELAXED));
+  }
+  void set32(std::uint32_t off, std::uint32_t v) {
+    __atomic_store_n(word<std::uint32_t>(off), __builtin_bswap32(v), __ATOMIC_RELAXED);
+  }
+  std::uint16_t get16(std::uint32_t off) const {
+    return __builtin_bswap16(__atomic_load_n(word<std::uint16_t>(off), __ATOMIC_RELAXED));
+  }
+  void set16(std::uint32_t off, std::uint16_t v) {
+    __atomic_store_n(word<std::uint16_t>(off), __builtin_bswap16(v), __ATOMIC_RELAXED);
+  }
   void set_bits(std::uint32_t off, std::uint32_t bits) { set32(off, get32(off) | bits); }
   void clear_bits(std::uint32_t off, std::uint32_t bits) { set32(off, get32(off) & ~bits); }
   void put_bits(std::uint32_t off, std::uint32_t bits, bool on) {
@@ -97,6 +106,11 @@ class RegisterFile {
   Behaviour &behaviour(std::uint32_t off);
   Behaviour &named_behaviour(std::uint32_t off);
   std::uint32_t shown(std::uint32_t word_off) const;
+
+  template <class Word>
+  Word *word(std::uint32_t off) const {
+    return reinterpret_cast<Word *>(bytes_ + off);
+  }
 
   std::uint8_t *bytes_;
   std::size_t size_;

@@ -53,6 +53,15 @@ unsigned state_of(int top, unsigned mode) { return (static_cast<unsigned>(top) <
 
 void fence() { std::atomic_signal_fence(std::memory_order_seq_cst); }
 
+// A compare-and-swap of the thread's own state, which only the thread and
+// its signal handlers touch: one instruction, which no signal splits, is
+// enough, without the bus lock.
+bool swap_own(std::atomic<unsigned> &state, unsigned expected, unsigned desired) {
+  unsigned seen = expected;
+  asm volatile("cmpxchgl %2, %1" : "+a"(seen), "+m"(state) : "r"(desired) : "memory", "cc");
+  return seen == expected;
+}
+
 // The slot in [from, top) of a signal of this number still waiting.
 Held *waiting(Thread &t, int sig, int from) {
   const int top = top_of(t.state.load(std::memory_order_relaxed));
@@ -166,6 +175,7 @@ void leave() {
   Thread &t = self;
   const int base = t.base;
   fence();
+  if (swap_own(t.state, state_of(base, kInside), state_of(base, kOutside))) return;  // none held
   t.state.fetch_add(kLeaving - kInside, std::memory_order_relaxed);
   if (done(t, base, base)) return;
   const int saved_errno = errno;  // the caller's, from inside the model
