@@ -5,6 +5,7 @@ at."""
 
 from __future__ import annotations
 
+import os
 import signal
 import threading
 
@@ -37,6 +38,11 @@ def burst(n, first=0):
     for i in range(first, first + n):
         sim.inject_event(CODES[i % len(CODES)])
         sim.advance(3)
+
+
+def blocking_sigio(block):
+    """SIGIO blocked in the calling thread, or not; the mask before."""
+    return signal.pthread_sigmask(signal.SIG_BLOCK if block else signal.SIG_UNBLOCK, {signal.SIGIO})
 
 
 def expected(n):
@@ -85,10 +91,13 @@ def test_events_arriving_while_it_iterates_are_taken(boards):
     check_order(got)
 
 
-def test_an_interrupt_burst_wakes_the_iterator(boards, monkeypatch):
-    """A second thread, with SIGIO blocked so that the signal goes to this
-    one, sends rounds of events, each once this thread has taken the last
-    one; only the interrupt can wake the iterator in time."""
+@pytest.mark.parametrize("blocked_in", ["sender", "iterator"])
+def test_an_interrupt_burst_wakes_the_iterator(boards, monkeypatch, blocked_in):
+    """A second thread sends rounds of events, each once this thread has
+    taken the last one; only the interrupt can wake the iterator in time.
+    SIGIO is blocked in one of the two threads, so that it lands in the
+    other: in this one, where it may come just as the wait begins, or in
+    the sender, while this one sleeps without running Python."""
     _, r = boards
     saving(r)
     arm(r)
@@ -104,13 +113,15 @@ def test_an_interrupt_burst_wakes_the_iterator(boards, monkeypatch):
     taken = threading.Semaphore(0)
 
     def sender():
-        signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGIO})
+        blocking_sigio(blocked_in == "sender")
         for k in range(rounds):
             taken.acquire()
             burst(per_round, first=k * per_round)
+        taken.acquire()  # alive until the iterator is done: SIGIO always has a thread to land in
 
     thread = threading.Thread(target=sender)
     thread.start()
+    mask = blocking_sigio(blocked_in == "iterator")
     got = []
     try:
         taken.release()
@@ -124,9 +135,39 @@ def test_an_interrupt_burst_wakes_the_iterator(boards, monkeypatch):
         for _ in range(rounds):
             taken.release()
         thread.join()
+        signal.pthread_sigmask(signal.SIG_SETMASK, mask)
     assert len(got) == rounds * per_round
     check_order(got)
     assert r.get_fifo_event() is None
+
+
+def test_a_wakeup_fd_set_before_gets_the_signals_of_the_wait(boards, monkeypatch):
+    """While the iterator looks and waits, Python's signal wakeup fd is its
+    own pipe; the one set before gets the signals that came meanwhile and is
+    set again after."""
+    _, r = boards
+    saving(r)
+    arm(r)
+    wait = events_module._Wakeup.wait
+
+    def with_a_signal(self, seconds):
+        signal.raise_signal(signal.SIGUSR1)
+        sim.inject_event(5)
+        return wait(self, seconds)
+
+    monkeypatch.setattr(events_module._Wakeup, "wait", with_a_signal)
+    theirs_r, theirs_w = os.pipe2(os.O_NONBLOCK)
+    handler = signal.signal(signal.SIGUSR1, lambda *_: None)
+    before = signal.set_wakeup_fd(theirs_w)
+    try:
+        assert next(r.events()).code == 5
+        assert signal.set_wakeup_fd(before) == theirs_w
+        assert signal.SIGUSR1 in os.read(theirs_r, 64)
+    finally:
+        signal.set_wakeup_fd(before)
+        signal.signal(signal.SIGUSR1, handler)
+        os.close(theirs_r)
+        os.close(theirs_w)
 
 
 def test_a_handler_runs_for_each_interrupt_and_acknowledges_it(boards, capsys):

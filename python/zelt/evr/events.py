@@ -2,8 +2,11 @@
 
 from __future__ import annotations
 
+import contextlib
 import os
 import select
+import signal
+import threading
 import time
 from collections.abc import Iterator
 
@@ -13,33 +16,75 @@ from .fifo import Fifo
 from .irq import Interrupts
 
 POLL = 0.005  # seconds between looks at the FIFO while the interrupt is not armed
-# Armed, the FIFO is looked at this often even without a wakeup: a SIGIO that
-# lands in another thread wakes this one only once the main thread runs.
+# Armed, the FIFO is looked at this often even without a wakeup: an iterator
+# outside the main thread is woken by the listener, which runs only once the
+# main thread runs Python.
 FALLBACK = 0.1
+_POKE = b"\0"  # the listener's byte; Python's C-level handler writes the signal number
 
 
 class _Wakeup:
-    """A pipe that each SIGIO writes a byte into, to wait on with select."""
+    """A pipe that each SIGIO writes a byte into, to wait on with select.
+
+    In the main thread, for each look at the FIFO and the wait after it,
+    the pipe is Python's signal wakeup fd: Python's C-level handler writes
+    the byte itself, in whichever thread the signal lands. The listener
+    alone would miss a SIGIO that comes after the last bytecode before
+    select (it runs between two bytecodes of the main thread, so only once
+    select has timed out). It still writes, for an iterator in another
+    thread and for a SIGIO that comes between two looks."""
 
     def __init__(self) -> None:
         self._r, self._w = os.pipe2(os.O_NONBLOCK | os.O_CLOEXEC)
+        self._previous = -1  # the wakeup fd the pipe stands in for during a look
+        self._came = False  # bytes were taken out as a look ended
         _sigio.listen(self._poke)
 
     def _poke(self, _signum: int) -> None:
         try:
-            os.write(self._w, b"!")
+            os.write(self._w, _POKE)
         except BlockingIOError:
             pass  # full: a wakeup is waiting already
 
-    def wait(self, seconds: float) -> bool:
-        """Whether a SIGIO came, by now or within seconds."""
-        if not select.select([self._r], [], [], seconds)[0]:
-            return False
+    @contextlib.contextmanager
+    def looking(self) -> Iterator[None]:
+        """The pipe as Python's wakeup fd (from the main thread) for one look."""
+        if threading.current_thread() is not threading.main_thread():
+            yield
+            return
+        self._previous = signal.set_wakeup_fd(self._w, warn_on_full_buffer=False)
+        try:
+            yield
+        finally:
+            signal.set_wakeup_fd(self._previous)
+            if self._previous != -1:
+                self._came |= self._take()  # the other fd's signals go on to it now
+            self._previous = -1
+
+    def _take(self) -> bool:
+        """Empties the pipe, handing the signals Python's handler wrote on to
+        the wakeup fd the pipe stands in for; whether it held anything."""
+        data = b""
         while True:
             try:
-                os.read(self._r, 4096)
+                data += os.read(self._r, 4096)
             except BlockingIOError:
-                return True
+                break
+        signals = data.replace(_POKE, b"")
+        if signals and self._previous != -1:
+            try:
+                os.write(self._previous, signals)
+            except OSError:
+                pass  # full or gone: dropped, as Python's handler would
+        return bool(data)
+
+    def wait(self, seconds: float) -> bool:
+        """Whether a SIGIO came, by now or within seconds."""
+        if not self._came and not select.select([self._r], [], [], seconds)[0]:
+            return False
+        self._came = False
+        self._take()
+        return True
 
     def close(self) -> None:
         _sigio.unlisten(self._poke)
@@ -62,21 +107,22 @@ class Events(Fifo, Interrupts):
         try:
             deadline = None if timeout is None else time.monotonic() + timeout
             while True:
-                event = self.get_fifo_event()
-                if event is not None:
-                    yield event
-                    if timeout is not None:
-                        deadline = time.monotonic() + timeout
-                    continue
-                if wakeup and woken:
-                    self.irq_handled()  # raised again at once if an event came meanwhile
-                left = FALLBACK if deadline is None else deadline - time.monotonic()
-                if left <= 0:
-                    return
-                if wakeup:
-                    woken = wakeup.wait(min(left, FALLBACK))
-                else:
-                    time.sleep(min(left, POLL))
+                with wakeup.looking() if wakeup else contextlib.nullcontext():
+                    event = self.get_fifo_event()
+                    if event is None:
+                        if wakeup and woken:
+                            self.irq_handled()  # raised again at once if an event came meanwhile
+                        left = FALLBACK if deadline is None else deadline - time.monotonic()
+                        if left <= 0:
+                            return
+                        if wakeup:
+                            woken = wakeup.wait(min(left, FALLBACK))
+                        else:
+                            time.sleep(min(left, POLL))
+                        continue
+                yield event
+                if timeout is not None:
+                    deadline = time.monotonic() + timeout
         finally:
             if wakeup:
                 wakeup.close()
