@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "boards/part_lock.h"
+
 namespace zelt::sim {
 
 namespace {
@@ -21,7 +23,9 @@ RegisterFile::RegisterFile(std::uint8_t *bytes, std::size_t size, const std::uin
       removed_(removed),
       table_(size / 4),
       named_(size / 4),
-      plain_((size / 4 + 31) / 32, ~std::uint32_t{0}) {}
+      plain_((size / 4 + 31) / 32, ~std::uint32_t{0}),
+      raw_(plain_),
+      part_(plain_.size(), 0) {}
 
 RegisterFile::Behaviour &RegisterFile::behaviour(std::uint32_t off) {
   auto &slot = table_[off / 4];
@@ -47,12 +51,21 @@ void RegisterFile::declare(std::uint32_t off, const RegisterDecl &d) {
 }
 
 void RegisterFile::on_read(std::uint32_t off, ReadFilter f) {
+  on_read_unlocked(off, std::move(f));
+  clear(plain_, off);
+}
+void RegisterFile::on_read_unlocked(std::uint32_t off, ReadFilter f) {
   named_behaviour(off).reads.push_back(std::move(f));
-  plain_[off / 128] &= ~(1u << (off / 4 % 32));
+  clear(raw_, off);
 }
 void RegisterFile::after_read(std::uint32_t off, AfterRead f) {
   named_behaviour(off).afters.push_back(std::move(f));
-  plain_[off / 128] &= ~(1u << (off / 4 % 32));
+  clear(plain_, off);
+  clear(raw_, off);
+}
+void RegisterFile::guard(std::uint32_t off, pthread_mutex_t &lock) {
+  named_behaviour(off).lock = &lock;
+  part_[off / 128] |= 1u << (off / 4 % 32);
 }
 void RegisterFile::on_write(std::uint32_t off, WriteHook f) {
   named_behaviour(off).writes.push_back(std::move(f));
@@ -82,9 +95,14 @@ std::uint32_t RegisterFile::bus_read(std::uint32_t off, unsigned width) {
     if (width == 32) return get32(off);
     return get32(word_off) >> lane_shift(off, width) & lane_mask(width);
   }
-  const std::uint32_t v = peek(off, width);
-  for (const AfterRead &f : b->afters) f(word_off);
-  return v;
+  const auto read = [&] {
+    const std::uint32_t v = peek(off, width);
+    for (const AfterRead &f : b->afters) f(word_off);
+    return v;
+  };
+  if (!b->lock) return read();
+  PartLock held(*b->lock);
+  return read();
 }
 
 void RegisterFile::bus_write(std::uint32_t off, unsigned width, std::uint32_t value) {

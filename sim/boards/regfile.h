@@ -10,6 +10,8 @@
 #ifndef ZELT_SIM_REGFILE_H
 #define ZELT_SIM_REGFILE_H
 
+#include <pthread.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -77,6 +79,12 @@ class RegisterFile {
   void declare(std::uint32_t off, const RegisterDecl &d);
   // Behaviour on a word of the map.
   void on_read(std::uint32_t off, ReadFilter f);
+  // A filter that reads nothing but words and counts written whole (atomic),
+  // with no side effect: it may run without any lock.
+  void on_read_unlocked(std::uint32_t off, ReadFilter f);
+  // The read of the word at off, its filters and what follows it, runs
+  // under lock, its part's, and touches nothing of the board but that part.
+  void guard(std::uint32_t off, pthread_mutex_t &lock);
   void after_read(std::uint32_t off, AfterRead f);
   void on_write(std::uint32_t off, WriteHook f);
 
@@ -89,9 +97,14 @@ class RegisterFile {
   std::uint32_t peek(std::uint32_t off, unsigned width) const;
   // Whether a read of the word at off shows what it holds and changes
   // nothing (no read filter, nothing after the read): plain storage.
-  bool plain_read(std::uint32_t off) const { return plain_[off / 128] >> (off / 4 % 32) & 1; }
-  // The same for every word, a bit each (word n: bit n % 32 of entry n / 32).
-  const std::uint32_t *plain_reads() const { return plain_.data(); }
+  // A filter given with on_read_unlocked keeps a word plain.
+  bool plain_read(std::uint32_t off) const { return bit(plain_, off); }
+  // Whether a read of the word at off shows what it holds, no filter at all,
+  // for every word, a bit each (word n: bit n % 32 of entry n / 32).
+  const std::uint32_t *raw_reads() const { return raw_.data(); }
+  // Whether the read of the word at off is its part's alone (guard): it
+  // needs that part's lock, not the model's.
+  bool part_read(std::uint32_t off) const { return bit(part_, off); }
   // One access from the bus; off is aligned to the width.
   std::uint32_t bus_read(std::uint32_t off, unsigned width);
   void bus_write(std::uint32_t off, unsigned width, std::uint32_t value);
@@ -99,6 +112,7 @@ class RegisterFile {
  private:
   struct Behaviour {
     RegisterDecl decl;
+    pthread_mutex_t *lock = nullptr;  // guard
     std::vector<ReadFilter> reads;
     std::vector<AfterRead> afters;
     std::vector<WriteHook> writes;
@@ -117,7 +131,14 @@ class RegisterFile {
   const std::uint32_t *removed_;
   std::vector<std::unique_ptr<Behaviour>> table_;  // one slot per word
   std::vector<bool> named_;                        // per word: in the register map
-  std::vector<std::uint32_t> plain_;               // per word: plain_read
+  // Per word, a bit each: plain_read, no filter at all, part_read.
+  std::vector<std::uint32_t> plain_, raw_, part_;
+  static bool bit(const std::vector<std::uint32_t> &v, std::uint32_t off) {
+    return v[off / 128] >> (off / 4 % 32) & 1;
+  }
+  static void clear(std::vector<std::uint32_t> &v, std::uint32_t off) {
+    v[off / 128] &= ~(1u << (off / 4 % 32));
+  }
 };
 
 }  // namespace zelt::sim

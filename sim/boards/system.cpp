@@ -91,7 +91,6 @@ void System::repair() {
   clock.repair();
   evg().state.evan.queue.repair();
   evg().ac.repair();
-  for (int n = 0; n < receivers(); ++n) evr(n).state.fifo.queue.repair();
 }
 
 }  // namespace zelt::sim

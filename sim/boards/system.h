@@ -85,11 +85,10 @@ class System {
 
   // Something that decides about interrupts changed (a flag, an enable, a
   // descriptor's state); the driver looks again when the lock is released.
-  void interrupts_changed() { state_.irq_dirty = 1; }
+  // (A reader of the FIFO marks it too, under the FIFO's lock alone.)
+  void interrupts_changed() { __atomic_store_n(&state_.irq_dirty, 1, __ATOMIC_RELAXED); }
   bool take_interrupts_changed() {
-    const bool d = state_.irq_dirty != 0;
-    state_.irq_dirty = 0;
-    return d;
+    return __atomic_exchange_n(&state_.irq_dirty, 0, __ATOMIC_RELAXED) != 0;
   }
 
   // Set once the boards are gone (their system stopped).

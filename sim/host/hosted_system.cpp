@@ -28,7 +28,7 @@ HostedSystem::HostedSystem(std::unique_ptr<Region> region, bool fresh)
   attach(link);
   observe(observers_);
   for (int id = 0; id < lean_.boards; ++id)
-    lean_.board[id] = {board(id)->regs.bytes(0), board(id)->regs.plain_reads()};
+    lean_.board[id] = {board(id)->regs.bytes(0), board(id)->regs.raw_reads()};
 }
 
 HostedSystem *HostedSystem::create(int receivers, const char *name, bool shared) {

@@ -78,6 +78,16 @@ void let_others_in(HostedSystem *sys) {
     __builtin_ia32_pause();
 }
 
+PartVisit::PartVisit() {
+  signals::enter();
+  count_up(model_visits, kVisitBegun + 1);
+}
+
+PartVisit::~PartVisit() {
+  count_up(model_visits, ~std::uint64_t{0});  // one less
+  signals::leave();
+}
+
 ModelLock::ModelLock(HostedSystem *sys) : mutex_(mutex_of(sys)), owner_died_(false) {
   signals::enter();
   if (lock_spinning(mutex_) == EOWNERDEAD) {

@@ -33,6 +33,17 @@ constexpr std::uint64_t VISITS_UNDER_WAY = 0xFFFF;
 // asks first, so the holder would keep it for good).
 void let_others_in(HostedSystem *sys);
 
+// A visit to one part of a board under that part's own lock
+// (boards/part_lock.h), which the part takes: the program's signal handlers
+// wait meanwhile, as for the model lock, and it counts among the visits.
+class PartVisit {
+ public:
+  PartVisit();
+  ~PartVisit();
+  PartVisit(const PartVisit &) = delete;
+  PartVisit &operator=(const PartVisit &) = delete;
+};
+
 class ModelLock {
  public:
   // The lock of sys (null: a process that has no system yet).

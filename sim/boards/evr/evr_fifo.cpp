@@ -2,10 +2,18 @@
 
 #include "boards/evr/evr_model.h"
 #include "boards/layout.h"
+#include "boards/part_lock.h"
 
 namespace zelt::sim {
 
 namespace off = layout::evr;
+
+namespace {
+std::uint64_t seen(const std::uint64_t &count) { return __atomic_load_n(&count, __ATOMIC_ACQUIRE); }
+void count_to(std::uint64_t &count, std::uint64_t n) {
+  __atomic_store_n(&count, n, __ATOMIC_RELEASE);
+}
+}  // namespace
 
 EvrFifo::EvrFifo(Evr &evr, State &state) : evr_(evr), state_(state) {
   RegisterFile &r = evr.regs;
@@ -17,38 +25,63 @@ EvrFifo::EvrFifo(Evr &evr, State &state) : evr_(evr), state_(state) {
                if (act & EVR_CONTROL_FIFOEN) set_running(true);
                if (act & EVR_CONTROL_FIFODIS) set_running(false);
              });
+  // The oldest record's code, and taking it out, in one hold of the FIFO's
+  // lock: two readers never take the same record.
+  r.guard(off::FIFOEvent, state_.lock);
   r.on_read(off::FIFOEvent, [this](std::uint32_t, std::uint32_t held) {
-    return state_.queue.size() ? state_.queue.front().code : held;
+    return size() ? state_.ring[state_.taken % DEPTH].code : held;
   });
   r.after_read(off::FIFOEvent, [this](std::uint32_t) { pop(); });
 }
+
+void EvrFifo::power_on() { make_part_lock(state_.lock); }
 
 bool EvrFifo::running() const { return !(evr_.regs.get32(off::Status) & EVR_STATUS_FIFOSTOP); }
 
 void EvrFifo::set_running(bool on) { evr_.regs.put_bits(off::Status, EVR_STATUS_FIFOSTOP, !on); }
 
-void EvrFifo::save(std::uint8_t code) {
-  if (!running()) return;
-  if (state_.queue.push({code, evr_.time.seconds(), evr_.time.timestamp()}))
-    evr_.irq.set_event(true);
-  else
-    evr_.irq.raise(EVR_IRQFLAG_FF);
+// Taken is read first: put only grows meanwhile, so the size is never short
+// of a record a reader took.
+std::uint32_t EvrFifo::size() const {
+  const std::uint64_t taken = seen(state_.taken);
+  return static_cast<std::uint32_t>(seen(state_.put) - taken);
 }
 
+// The readers' count is looked at only when the FIFO seems full: every
+// look costs the sender a cache line the readers write. EVENT may have
+// risen with the record, whoever took what before: the interrupt request is
+// looked at again (it is EVENT's own state, from the counts).
+void EvrFifo::save(std::uint8_t code) {
+  if (!running()) return;
+  const std::uint64_t put = state_.put;
+  if (put - state_.taken_seen >= DEPTH && put - (state_.taken_seen = seen(state_.taken)) >= DEPTH) {
+    ++state_.dropped;
+    evr_.irq.raise(EVR_IRQFLAG_FF);
+    return;
+  }
+  state_.ring[put % DEPTH] = {code, evr_.time.seconds(), evr_.time.timestamp()};
+  count_to(state_.put, put + 1);
+  evr_.irq.event_rose();
+}
+
+// Under the FIFO's lock.
 void EvrFifo::pop() {
-  RecordQueue<Record, DEPTH> &q = state_.queue;
-  if (!q.size()) return;
-  const Record &rec = q.front();
+  const std::uint64_t taken = state_.taken;
+  if (seen(state_.put) == taken) return;
+  const Record &rec = state_.ring[taken % DEPTH];
   evr_.regs.set32(off::FIFOEvent, rec.code);
   evr_.regs.set32(off::FIFOSeconds, rec.seconds);
   evr_.regs.set32(off::FIFOTimestamp, rec.timestamp);
-  q.pop();
-  evr_.irq.set_event(q.size() > 0);
+  count_to(state_.taken, taken + 1);
+  if (seen(state_.put) == taken + 1) evr_.irq.event_fell();
 }
 
 void EvrFifo::empty() {
-  state_.queue.clear();
-  evr_.irq.set_event(false);
+  {
+    PartLock held(state_.lock);
+    count_to(state_.taken, seen(state_.put));
+  }
+  evr_.irq.event_fell();
 }
 
 }  // namespace zelt::sim

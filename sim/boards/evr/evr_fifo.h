@@ -4,14 +4,21 @@
 // shows the stopped state. While it runs, a SAVE event queues a record; a
 // full FIFO sets FF and drops the new record (and counts it). A read of
 // FIFOEvent shows the oldest record's code, takes it out, and leaves its
-// seconds and timestamp in FIFOSeconds and FIFOTimestamp.
+// seconds and timestamp in FIFOSeconds and FIFOTimestamp. IrqFlag's EVENT
+// is up exactly while it holds a record.
+//
+// The model (under the model lock) puts records in; readers take them out
+// under the FIFO's own lock alone, so that programs draining their own
+// receivers never wait for each other or for the sender: the records and
+// the two counts are the only state both sides touch, each count written
+// by one side.
 #ifndef ZELT_SIM_EVR_FIFO_H
 #define ZELT_SIM_EVR_FIFO_H
 
+#include <pthread.h>
+
 #include <cstddef>
 #include <cstdint>
-
-#include "boards/record_queue.h"
 
 namespace zelt::sim {
 
@@ -19,22 +26,29 @@ class Evr;
 
 class EvrFifo {
  public:
-  static constexpr std::size_t DEPTH = 511;
+  static constexpr std::uint32_t DEPTH = 511;
 
   struct Record {
     std::uint32_t code, seconds, timestamp;
   };
+  // Each side's counts on a cache line of their own.
   struct State {
-    RecordQueue<Record, DEPTH> queue;
+    Record ring[DEPTH];
+    alignas(64) std::uint64_t put;  // records put in since power-on (the model)
+    std::uint64_t taken_seen;       // taken, as the model last looked
+    std::uint64_t dropped;
+    alignas(64) std::uint64_t taken;   // records taken out (readers, under lock)
+    alignas(64) pthread_mutex_t lock;  // the readers' (boards/part_lock.h)
   };
 
   EvrFifo(Evr &evr, State &state);
+  void power_on();
 
   void save(std::uint8_t code);
   void stop() { set_running(false); }
   bool running() const;
-  std::size_t size() const { return state_.queue.size(); }
-  std::uint64_t dropped() const { return state_.queue.dropped(); }
+  std::uint32_t size() const;
+  std::uint64_t dropped() const { return state_.dropped; }
 
  private:
   void set_running(bool on);

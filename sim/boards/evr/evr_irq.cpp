@@ -12,7 +12,11 @@ static_assert(EvrIrq::SOURCES == (EVR_IRQFLAG_DBUF | EVR_IRQFLAG_PULSE | EVR_IRQ
 
 EvrIrq::EvrIrq(Evr &evr) : evr_(evr) {
   RegisterFile &r = evr.regs;
-  // EVENT follows the FIFO, IRQEN the master enable.
+  // EVENT follows the FIFO (it is never held in the word: a read shows it
+  // from the FIFO's counts, without any lock), IRQEN the master enable.
+  r.on_read_unlocked(off::IrqFlag, [this](std::uint32_t, std::uint32_t held) {
+    return held | (evr_.fifo.size() ? EVR_IRQFLAG_EVENT : 0);
+  });
   r.on_write(off::IrqFlag,
              [this](std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) { changed(); });
   r.on_write(
@@ -21,6 +25,8 @@ EvrIrq::EvrIrq(Evr &evr) : evr_(evr) {
         changed();
       });
 }
+
+void EvrIrq::event_fell() { evr_.sys.notify(&Observer::irq, evr_); }
 
 void EvrIrq::changed() {
   evr_.sys.interrupts_changed();
@@ -38,10 +44,8 @@ void EvrIrq::raise(std::uint32_t bits) {
   if ((flags | settable) != flags) set_flags(flags | settable);
 }
 
-void EvrIrq::set_event(bool holding) {
-  const std::uint32_t flags = evr_.regs.get32(off::IrqFlag);
-  const std::uint32_t next = holding ? flags | EVR_IRQFLAG_EVENT : flags & ~EVR_IRQFLAG_EVENT;
-  if (next != flags) set_flags(next);
+std::uint32_t EvrIrq::flags() const {
+  return evr_.regs.get32(off::IrqFlag) | (evr_.fifo.size() ? EVR_IRQFLAG_EVENT : 0);
 }
 
 void EvrIrq::pulse_started(int n) {
@@ -50,7 +54,7 @@ void EvrIrq::pulse_started(int n) {
 
 bool EvrIrq::request() const {
   const std::uint32_t en = evr_.regs.get32(off::IrqEnable);
-  return (en & EVR_IRQENABLE_IRQEN) && (evr_.regs.get32(off::IrqFlag) & en & SOURCES);
+  return (en & EVR_IRQENABLE_IRQEN) && (flags() & en & SOURCES);
 }
 
 }  // namespace zelt::sim

@@ -24,11 +24,15 @@ class EvrIrq {
   explicit EvrIrq(Evr &evr);
 
   void raise(std::uint32_t bits);
-  // EVENT is set exactly while the FIFO holds an event.
-  void set_event(bool holding);
+  // EVENT, which shows whether the FIFO holds an event, rose or fell (a
+  // fall never raises a request: only watchers are told).
+  void event_rose() { changed(); }
+  void event_fell();
   // Pulse generator n became active: PULSE, if PulseIrqMap selects it.
   void pulse_started(int n);
   bool request() const;
+  // IrqFlag as the board shows it, EVENT included.
+  std::uint32_t flags() const;
 
  private:
   void changed();  // the flags or enables changed: the request and its trace follow

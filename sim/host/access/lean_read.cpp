@@ -51,7 +51,7 @@ bool read(trampoline::Saved *s) noexcept {
     return false;
   const Board &b = v->board[w.board];
   const auto o = static_cast<std::uint32_t>(off);
-  if (!(b.plain[o / 128] >> (o / 4 % 32) & 1)) return false;
+  if (!(b.raw[o / 128] >> (o / 4 % 32) & 1)) return false;
   if (!tracing::records.kept.load(std::memory_order_relaxed)) {
     take_read(op, s->gregs, lane(b.bytes, o, op.width));
     return true;

@@ -21,7 +21,7 @@ namespace zelt::sim::lean {
 // board's window and which of its words read as plain storage.
 struct Board {
   const std::uint8_t *bytes;
-  const std::uint32_t *plain;  // RegisterFile::plain_reads
+  const std::uint32_t *raw;  // RegisterFile::raw_reads
 };
 struct View {
   const std::uint64_t *wall_start;    // not 0: board time follows the wall clock

@@ -15,13 +15,30 @@ bool nothing_due(HostedSystem &sys) {
   return !sys.wall_clock() || sys.clock.next_due() > sys.wall_ticks();
 }
 
+// A read that is one part's alone (its FIFO, say): a visit of that part,
+// under its lock, while nobody watches the boards' signals (what the part
+// changes is then theirs to see, in the model).
+bool part_read(HostedSystem &sys, Board &b, std::uint32_t off, unsigned width,
+               std::uint32_t &value) {
+  const RegionHeader &h = sys.header();
+  if (__atomic_load_n(&h.vcd.on, __ATOMIC_RELAXED) ||
+      __atomic_load_n(&h.web.watching, __ATOMIC_RELAXED))
+    return false;
+  PartVisit visit;
+  const std::size_t at = tracing::claim();
+  value = b.regs.bus_read(off, width);
+  if (at != tracing::NO_RECORD) tracing::fill(at, b.id(), off, width, Dir::Read, value);
+  return true;
+}
+
 }  // namespace
 
 bool read(int board, std::uint32_t off, unsigned width, std::uint32_t &value) {
   HostedSystem *sys = current_system();
   Board *b = sys ? sys->board(board) : nullptr;
-  if (!b || !b->regs.plain_read(off) || !tracing::kept_in_memory_only() || !nothing_due(*sys))
-    return false;
+  if (!b || !tracing::kept_in_memory_only() || !nothing_due(*sys)) return false;
+  if (b->regs.part_read(off)) return part_read(*sys, *b, off, width, value);
+  if (!b->regs.plain_read(off)) return false;
   if (!tracing::records.kept) {
     value = b->regs.bus_read(off, width);
     return true;
