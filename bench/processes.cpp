@@ -80,6 +80,10 @@ void Window::begin() {
   begun_ = true;
   const char c = 'r';
   write_once(ready_, &c, 1);
+  // Closed once said, so that a process that dies before it says so ends
+  // the parent's wait for all of them.
+  close(ready_);
+  ready_ = -1;
   char g;  // the parent closes the pipe: the end of file opens the window for all at once
   while (read(go_, &g, 1) < 0 && errno == EINTR) {
   }

@@ -15,6 +15,7 @@
 #include "boards/layout.h"
 #include "host/access/trap.h"
 #include "host/hosted_system.h"
+#include "host/process_alive.h"
 #include "host/real.h"
 #include "host/session.h"
 #include "host/systems.h"
@@ -185,8 +186,6 @@ int control(int fd, int cmd, void *arg) {
   return real::fcntl(fd, cmd, arg);
 }
 
-bool alive(pid_t pid) { return kill(pid, 0) == 0 || errno != ESRCH; }
-
 // Frees the descriptors of process pid, and whatever they armed.
 void release(HostedSystem &sys, pid_t pid) {
   DescriptorTable &t = table(sys);
@@ -225,7 +224,7 @@ void release_dead(HostedSystem &sys) {
   DescriptorTable &t = table(sys);
   if (t.used > MAX_DESCRIPTORS) t.used = MAX_DESCRIPTORS;
   for (std::uint32_t i = 0; i < t.used; ++i)
-    if (t.entries[i].pid != 0 && !alive(t.entries[i].pid)) release(sys, t.entries[i].pid);
+    if (t.entries[i].pid != 0 && !process_alive(t.entries[i].pid)) release(sys, t.entries[i].pid);
 }
 
 std::string describe(HostedSystem &sys) {

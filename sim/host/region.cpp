@@ -32,6 +32,7 @@ constexpr std::uint32_t REGION_LAYOUT = layout_hash({
     ZELT_LAYOUT_MEMBER(RegionHeader, web),
     ZELT_LAYOUT_MEMBER(RegionHeader, link),
     ZELT_LAYOUT_MEMBER(RegionHeader, advances),
+    ZELT_LAYOUT_MEMBER(RegionHeader, advance_turn),
     ZELT_LAYOUT_MEMBER(RegionHeader, name),
 });
 

@@ -37,6 +37,14 @@ struct AdvanceHere {
 };
 constexpr int ADVANCES_HERE = 16;
 
+// Whose advance of manual time runs now: the server's (for a program that
+// asked it) or an attached program's thread; advances run one after the
+// other. pid 0: nobody's.
+struct AdvanceTurn {
+  std::int32_t pid;
+  std::int32_t tid;
+};
+
 struct RegionHeader {
   char magic[8];
   std::uint32_t layout;
@@ -53,6 +61,7 @@ struct RegionHeader {
   link::State link;
   web::State web;  // what a web view of the system reads
   AdvanceHere advances[ADVANCES_HERE];
+  AdvanceTurn advance_turn;
   char name[SYSTEM_NAME_MAX + 1];
 };
 

@@ -184,9 +184,6 @@ TEST_F(SharedAdvance, AnIdleSystemRunsTwoToTheSixtyTwoTicksAtOnce) {
 volatile std::sig_atomic_t called_off = 0;
 void call_off(int) { called_off = 1; }
 
-// Called off midway, an advance stands at a whole tick: every event of the
-// ticks it ran was sent, and the next advance goes on from there. Status
-// answers while it runs.
 // A program attached to the system advances it itself: refused in the
 // server's words, and moving the time every process sees.
 TEST_F(SharedAdvance, AnAttachedProgramAdvancesItAsTheServerWould) {
@@ -213,33 +210,65 @@ TEST_F(SharedAdvance, AnAttachedProgramAdvancesItAsTheServerWould) {
             std::string::npos);
 }
 
-TEST_F(SharedAdvance, CalledOffItLeavesTheSystemWholeWhereItGot) {
+// Advances of several programs run one after the other, whether a program
+// runs its own (attached) or its server runs it (zelt-sim advance).
+TEST_F(SharedAdvance, AdvancesRunOneAfterTheOther) {
+  constexpr std::uint64_t kTicks = 300000;
   const std::string sys = busy();
   const std::uint64_t t0 = board_time(shared::status(sys));
-  struct sigaction sa = {}, was = {};
-  sa.sa_handler = call_off;
-  called_off = 0;
-  ASSERT_EQ(sigaction(SIGUSR1, &sa, &was), 0);
-  std::uint64_t done = 0;
-  std::thread advance([&] { done = shared::advance(sys, kFar, &called_off); });
-  std::string during;
-  while ((during = shared::status(sys)).find(" done\n") == std::string::npos ||
-         board_time(during) == t0) {
-  }
-  EXPECT_NE(during.find("advance: 4611686018427387904 ticks for pid " + std::to_string(getpid())),
-            std::string::npos)
-      << during;
-  pthread_kill(advance.native_handle(), SIGUSR1);  // in the advancing thread
-  advance.join();
-  sigaction(SIGUSR1, &was, nullptr);
-  EXPECT_GT(done, 0u);
-  EXPECT_LT(done, kFar);
+  std::uint64_t here = 0;
+  std::thread attached([&] { here = shared::advance(sys, kTicks); });
+  std::vector<std::string> args = {ZELT_SIM_COMMAND, "advance", std::to_string(kTicks), "--name",
+                                   sys};
+  std::vector<char *> argv;
+  for (std::string &a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  ASSERT_EQ(posix_spawn(&pid, ZELT_SIM_COMMAND, nullptr, nullptr, argv.data(), environ), 0);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  attached.join();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(here, kTicks);
   const std::string after = shared::status(sys);
-  EXPECT_EQ(board_time(after), t0 + done);
-  EXPECT_EQ(sent(after), done);  // one event a tick, each one sent
-  EXPECT_EQ(after.find("advance:"), std::string::npos);
-  EXPECT_EQ(shared::advance(sys, 1000), 1000u);
-  EXPECT_EQ(sent(shared::status(sys)), done + 1000);
+  EXPECT_EQ(board_time(after), t0 + 2 * kTicks);
+  EXPECT_EQ(sent(after), 2 * kTicks);
+}
+
+// Called off midway, an advance stands at a whole tick: every event of the
+// ticks it ran was sent, and the next advance goes on from there. Status
+// answers while it runs. Attached, the program runs it; else its server.
+TEST_F(SharedAdvance, CalledOffItLeavesTheSystemWholeWhereItGot) {
+  for (const bool attached : {true, false}) {
+    SCOPED_TRACE(attached ? "attached" : "through the server");
+    const std::string sys = busy();
+    if (!attached) sim::reset();
+    const std::uint64_t t0 = board_time(shared::status(sys));
+    struct sigaction sa = {}, was = {};
+    sa.sa_handler = call_off;
+    called_off = 0;
+    ASSERT_EQ(sigaction(SIGUSR1, &sa, &was), 0);
+    std::uint64_t done = 0;
+    std::thread advance([&] { done = shared::advance(sys, kFar, &called_off); });
+    std::string during;
+    while ((during = shared::status(sys)).find(" done\n") == std::string::npos ||
+           board_time(during) == t0) {
+    }
+    EXPECT_NE(during.find("advance: 4611686018427387904 ticks for pid " + std::to_string(getpid())),
+              std::string::npos)
+        << during;
+    pthread_kill(advance.native_handle(), SIGUSR1);  // in the advancing thread
+    advance.join();
+    sigaction(SIGUSR1, &was, nullptr);
+    EXPECT_GT(done, 0u);
+    EXPECT_LT(done, kFar);
+    const std::string after = shared::status(sys);
+    EXPECT_EQ(board_time(after), t0 + done);
+    EXPECT_EQ(sent(after), done);  // one event a tick, each one sent
+    EXPECT_EQ(after.find("advance:"), std::string::npos);
+    EXPECT_EQ(shared::advance(sys, 1000), 1000u);
+    EXPECT_EQ(sent(shared::status(sys)), done + 1000);
+  }
 }
 
 // Ctrl-C calls zelt-sim advance off: it says how far it got and exits 130.
@@ -277,25 +306,29 @@ TEST_F(SharedAdvance, CtrlCCallsTheCommandOff) {
 // SIGTERM stops the server within an advance: the advance says how far it
 // got, and nothing of the system is left behind.
 TEST_F(SharedAdvance, SigtermStopsTheServerWithinAnAdvance) {
-  const std::string sys = busy();
-  const pid_t server = server_pid(sys);
-  std::string why;
-  std::thread advance([&] {
-    try {
-      shared::advance(sys, kFar);
-    } catch (const std::runtime_error &e) {
-      why = e.what();
+  for (const bool attached : {true, false}) {
+    SCOPED_TRACE(attached ? "attached" : "through the server");
+    const std::string sys = busy();
+    if (!attached) sim::reset();
+    const pid_t server = server_pid(sys);
+    std::string why;
+    std::thread advance([&] {
+      try {
+        shared::advance(sys, kFar);
+      } catch (const std::runtime_error &e) {
+        why = e.what();
+      }
+    });
+    while (shared::status(sys).find(" done\n") == std::string::npos) {
     }
-  });
-  while (shared::status(sys).find(" done\n") == std::string::npos) {
+    ASSERT_EQ(kill(server, SIGTERM), 0);
+    advance.join();
+    EXPECT_NE(why.find("the system was stopped at board time "), std::string::npos) << why;
+    EXPECT_NE(why.find(" of 4611686018427387904 ticks"), std::string::npos) << why;
+    EXPECT_FALSE(shared::running(sys));
+    struct stat st;
+    EXPECT_NE(stat((systems_folder() + "/" + sys + ".lock").c_str(), &st), 0);
   }
-  ASSERT_EQ(kill(server, SIGTERM), 0);
-  advance.join();
-  EXPECT_NE(why.find("the system was stopped at board time "), std::string::npos) << why;
-  EXPECT_NE(why.find(" of 4611686018427387904 ticks"), std::string::npos) << why;
-  EXPECT_FALSE(shared::running(sys));
-  struct stat st;
-  EXPECT_NE(stat((systems_folder() + "/" + sys + ".lock").c_str(), &st), 0);
 }
 
 }  // namespace

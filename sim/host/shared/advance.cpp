@@ -1,14 +1,16 @@
 #include "host/shared/advance.h"
 
-#include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <stdexcept>
 
 #include "host/hosted_system.h"
 #include "host/lock.h"
+#include "host/process_alive.h"
 #include "host/session.h"
+#include "host/shared/watch.h"
+#include "host/systems.h"
 #include "host/wallclock.h"
 
 namespace zelt::sim::shared {
@@ -21,31 +23,46 @@ std::string called_off(std::uint64_t now, std::uint64_t from, std::uint64_t tick
   return "the system was stopped at board time " + std::to_string(now) + ", after " +
          std::to_string(now - from) + " of " + std::to_string(ticks) + " ticks";
 }
-bool alive(pid_t pid) { return kill(pid, 0) == 0 || errno != ESRCH; }
 
-// This advance in the system's list while it runs (none when the list is
-// full: status then does not show it). With the model lock held.
-class Listed {
+// The turn of this thread's advance, and its line in status, while it
+// runs: taken and given back with the model lock held (given back without
+// it only when something unforeseen throws).
+class Turn {
  public:
-  Listed() = default;
-  Listed(const Listed &) = delete;
-  Listed &operator=(const Listed &) = delete;
-  void list(HostedSystem &sys, std::uint64_t ticks, std::uint64_t from) {
-    for (AdvanceHere &a : sys.header().advances)
-      if (a.pid == 0 || !alive(a.pid)) {
-        a = {getpid(), 0, ticks, from};
-        slot_ = &a;
-        return;
+  explicit Turn(HostedSystem &sys) : sys_(sys), me_{getpid(), gettid()} {}
+  ~Turn() { give_back(); }
+  Turn(const Turn &) = delete;
+  Turn &operator=(const Turn &) = delete;
+
+  bool take(std::uint64_t ticks, std::uint64_t from) {
+    if (!take_advance_turn(sys_, me_.pid, me_.tid)) return false;
+    for (AdvanceHere &a : sys_.header().advances)
+      if (a.pid == 0 || !process_alive(a.pid)) {
+        a = {me_.pid, 0, ticks, from};
+        line_ = &a;
+        break;
       }
+    return true;
   }
-  void unlist() {
-    if (slot_) slot_->pid = 0;
-    slot_ = nullptr;
+  void give_back() {
+    if (line_) __atomic_store_n(&line_->pid, 0, __ATOMIC_RELAXED);
+    line_ = nullptr;
+    give_advance_turn(sys_, me_.pid, me_.tid);
   }
 
  private:
-  AdvanceHere *slot_ = nullptr;
+  HostedSystem &sys_;
+  AdvanceTurn me_;
+  AdvanceHere *line_ = nullptr;
 };
+
+// Waiting for the turn: a moment for its holder to go on, then a
+// millisecond's sleep.
+void wait_a_little(HostedSystem &sys) {
+  let_others_in(&sys);
+  const timespec ms = {0, 1000000};
+  nanosleep(&ms, nullptr);
+}
 
 }  // namespace
 
@@ -55,6 +72,18 @@ std::string advance_refused(const HostedSystem &sys, std::uint64_t now, std::uin
     return "TICKS " + std::to_string(ticks) + " is too many: at board time " + std::to_string(now) +
            ", " + std::to_string(UINT64_MAX - now) + " more at most";
   return "";
+}
+
+bool take_advance_turn(HostedSystem &sys, pid_t pid, pid_t tid) {
+  AdvanceTurn &t = sys.header().advance_turn;
+  if (t.pid != 0 && !(t.pid == pid && t.tid == tid) && process_alive(t.pid)) return false;
+  t = {pid, tid};
+  return true;
+}
+
+void give_advance_turn(HostedSystem &sys, pid_t pid, pid_t tid) {
+  AdvanceTurn &t = sys.header().advance_turn;
+  if (t.pid == pid && t.tid == tid) __atomic_store_n(&t.pid, 0, __ATOMIC_RELAXED);
 }
 
 bool advance_step(HostedSystem &sys, std::uint64_t to) {
@@ -67,34 +96,31 @@ bool advance_step(HostedSystem &sys, std::uint64_t to) {
 
 bool advances_here(const HostedSystem &sys, const std::string &name) {
   const RegionHeader &h = sys.header();
-  return sys.shared() && name == h.name && !h.link.origin && !h.link.remote;
+  return sys.shared() && name == h.name && !h.stopped && !h.link.origin && !h.link.remote &&
+         !server_gone(sys);
 }
 
 std::uint64_t advance_here(HostedSystem &sys, std::uint64_t ticks,
                            const volatile std::sig_atomic_t *interrupted) {
   std::uint64_t from = 0, to = 0;
-  Listed listed;
-  for (bool first = true;; first = false) {
-    if (!first) let_others_in(&sys);
+  Turn turn(sys);
+  for (bool first = true, running = false;; first = false) {
+    if (!first) running ? let_others_in(&sys) : wait_a_little(sys);
+    if (current_system() != &sys)
+      throw std::runtime_error("this process's boards were replaced during the advance");
     ModelSession session;
     const std::uint64_t now = sys.now();
-    if (first) {
+    if (!running) {
       if (const std::string why = advance_refused(sys, now, ticks); !why.empty())
         throw std::runtime_error(why);
       from = now;
-      to = now + ticks;
-      listed.list(sys, ticks, from);
     }
-    if (sys.header().stopped) {
-      listed.unlist();
-      throw std::runtime_error(called_off(now, from, ticks));
-    }
-    if (interrupted && *interrupted) {
-      listed.unlist();
-      return now - from;
-    }
+    if (sys.header().stopped) throw std::runtime_error(called_off(now, from, ticks));
+    if (interrupted && *interrupted) return now - from;
+    if (!running && !(running = turn.take(ticks, from))) continue;
+    if (!to) to = from + ticks;
     if (advance_step(sys, to)) {
-      listed.unlist();
+      turn.give_back();
       return ticks;
     }
   }
@@ -103,7 +129,7 @@ std::uint64_t advance_here(HostedSystem &sys, std::uint64_t ticks,
 std::string advances_listed(const HostedSystem &sys) {
   std::string out;
   for (const AdvanceHere &a : sys.header().advances)
-    if (a.pid != 0 && alive(a.pid))
+    if (a.pid != 0 && process_alive(a.pid))
       out += "advance: " + std::to_string(a.ticks) + (a.ticks == 1 ? " tick" : " ticks") +
              " for pid " + std::to_string(a.pid) + ", " + std::to_string(sys.now() - a.from) +
              " done\n";

@@ -6,6 +6,8 @@
 #ifndef ZELT_SIM_SHARED_ADVANCE_H
 #define ZELT_SIM_SHARED_ADVANCE_H
 
+#include <sys/types.h>
+
 #include <csignal>
 #include <cstdint>
 #include <string>
@@ -20,12 +22,20 @@ namespace shared {
 // can). With the model lock held.
 std::string advance_refused(const HostedSystem &sys, std::uint64_t now, std::uint64_t ticks);
 
+// Advances run one after the other: the turn of the thread tid of process
+// pid, taken (false while another live one has it) and given back. With the
+// model lock held.
+bool take_advance_turn(HostedSystem &sys, pid_t pid, pid_t tid);
+void give_advance_turn(HostedSystem &sys, pid_t pid, pid_t tid);
+
 // One step towards board time `to`: at most a few milliseconds of the
 // boards' work, with the model lock held; true once board time is `to`.
 bool advance_step(HostedSystem &sys, std::uint64_t to);
 
 // Whether this process may advance the system itself: it is attached to
-// it, and no link to other hosts must settle around an advance (its server
+// it, the system runs (not stopped, its server still there: a system
+// started again under the name is another one, which its server advances),
+// and no link to other hosts must settle around an advance (its server
 // does that).
 bool advances_here(const HostedSystem &sys, const std::string &name);
 

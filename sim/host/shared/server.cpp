@@ -95,6 +95,7 @@ class Server {
   std::uint64_t turns_ = 0;
   std::uint64_t accept_again_ms_ = 0;  // after running out of descriptors
   bool locked_ = false, stopping_ = false, gone_ = false;
+  bool turn_free_ = true;  // the advance waiting got its turn, or none waits
   web::View web_;
 };
 
@@ -384,6 +385,8 @@ void Server::step_advance(Connection &c) {
   {
     ModelSession session;
     Clock &clock = sys_->clock;
+    // An attached program's advance may run: this one waits its turn.
+    if (!c.running && !(turn_free_ = take_advance_turn(*sys_, getpid(), 0))) return;
     if (!c.running) {
       c.running = true;
       c.from = clock.now();
@@ -391,6 +394,7 @@ void Server::step_advance(Connection &c) {
     }
     done = advance_step(*sys_, c.to);
     now = clock.now();
+    if (done) give_advance_turn(*sys_, getpid(), 0);
   }
   if (!done) return;
   link::settle();  // every linked system stands at this time
@@ -405,6 +409,7 @@ void Server::end_advances(const std::string &why) {
   {
     ModelSession session;
     now = sys_->now();
+    give_advance_turn(*sys_, getpid(), 0);
   }
   for (Connection &c : conns_) {
     if (c.phase != Connection::ADVANCING) continue;
@@ -428,7 +433,7 @@ void Server::run() {
     fds.push_back({accepting ? listen_ : -1, POLLIN, 0});
     // With the wall clock, scheduled actions happen within a millisecond
     // while every client waits; manual time moves only when told.
-    std::uint64_t timeout = advance ? 0 : sys_->wall_clock() ? 1 : 100;
+    std::uint64_t timeout = advance ? (turn_free_ ? 0 : 1) : sys_->wall_clock() ? 1 : 100;
     for (const Connection &c : conns_) {
       const short events = c.phase == Connection::REPLY ? POLLOUT : POLLIN;
       fds.push_back({c.sock, events, 0});
@@ -468,6 +473,7 @@ void Server::run() {
         if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) continue;
         if (c.phase == Connection::ADVANCING) {
           ModelSession session;
+          if (c.running) give_advance_turn(*sys_, getpid(), 0);
           const std::uint64_t done = c.running ? sys_->now() - c.from : 0;
           reply(c, "stopped " + std::to_string(sys_->now()) + " " + std::to_string(done) + "\n");
         } else {

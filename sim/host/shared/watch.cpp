@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 
 #include "host/hosted_system.h"
@@ -20,6 +21,7 @@ int link_fd = -1;
 int wake[2] = {-1, -1};
 pthread_t thread;
 bool running = false;
+std::atomic<bool> gone{false};  // the server of the system watched went
 
 void *run(void *) {
   pollfd fds[2] = {{link_fd, POLLIN | POLLRDHUP, 0}, {wake[0], POLLIN, 0}};
@@ -30,6 +32,7 @@ void *run(void *) {
     if (fds[0].revents & POLLIN && ::read(link_fd, &c, 1) > 0) continue;  // servers say nothing
     break;
   }
+  gone = true;
   if (!watched->removed()) {
     const std::string name = watched->header().name;
     const std::string text =
@@ -88,6 +91,7 @@ struct JoinAtExit {
 
 void watch(HostedSystem &s, int link) {
   stop();
+  gone = false;
   watched = &s;
   link_fd = link;
   start();
@@ -96,5 +100,7 @@ void watch(HostedSystem &s, int link) {
 void unwatch(const HostedSystem *s) {
   if (s && s == watched) stop();
 }
+
+bool server_gone(const HostedSystem &s) { return &s == watched && gone; }
 
 }  // namespace zelt::sim::shared

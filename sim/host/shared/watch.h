@@ -16,6 +16,8 @@ namespace shared {
 void watch(HostedSystem &s, int link);
 // Stops watching s, if it is the system watched; before s is deleted.
 void unwatch(const HostedSystem *s);
+// Whether the server of s, watched, has gone.
+bool server_gone(const HostedSystem &s);
 
 }  // namespace shared
 }  // namespace zelt::sim
