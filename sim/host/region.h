@@ -42,7 +42,8 @@ constexpr int ADVANCES_HERE = 16;
 // other. pid 0: nobody's.
 struct AdvanceTurn {
   std::int32_t pid;
-  std::int32_t tid;
+  std::uint32_t pad;
+  std::uint64_t thread;  // its pthread_self within the process
 };
 
 struct RegionHeader {

@@ -1,5 +1,6 @@
 #include "host/shared/advance.h"
 
+#include <pthread.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -29,16 +30,17 @@ std::string called_off(std::uint64_t now, std::uint64_t from, std::uint64_t tick
 // it only when something unforeseen throws).
 class Turn {
  public:
-  explicit Turn(HostedSystem &sys) : sys_(sys), me_{getpid(), gettid()} {}
+  explicit Turn(HostedSystem &sys) : sys_(sys) {}
   ~Turn() { give_back(); }
   Turn(const Turn &) = delete;
   Turn &operator=(const Turn &) = delete;
 
   bool take(std::uint64_t ticks, std::uint64_t from) {
-    if (!take_advance_turn(sys_, me_.pid, me_.tid)) return false;
+    if (!take_advance_turn(sys_)) return false;
+    held_ = true;
     for (AdvanceHere &a : sys_.header().advances)
       if (a.pid == 0 || !process_alive(a.pid)) {
-        a = {me_.pid, 0, ticks, from};
+        a = {self_pid(), 0, ticks, from};
         line_ = &a;
         break;
       }
@@ -47,12 +49,13 @@ class Turn {
   void give_back() {
     if (line_) __atomic_store_n(&line_->pid, 0, __ATOMIC_RELAXED);
     line_ = nullptr;
-    give_advance_turn(sys_, me_.pid, me_.tid);
+    if (held_) give_advance_turn(sys_);
+    held_ = false;
   }
 
  private:
   HostedSystem &sys_;
-  AdvanceTurn me_;
+  bool held_ = false;
   AdvanceHere *line_ = nullptr;
 };
 
@@ -74,16 +77,19 @@ std::string advance_refused(const HostedSystem &sys, std::uint64_t now, std::uin
   return "";
 }
 
-bool take_advance_turn(HostedSystem &sys, pid_t pid, pid_t tid) {
+bool take_advance_turn(HostedSystem &sys) {
   AdvanceTurn &t = sys.header().advance_turn;
-  if (t.pid != 0 && !(t.pid == pid && t.tid == tid) && process_alive(t.pid)) return false;
-  t = {pid, tid};
+  const AdvanceTurn me = {self_pid(), 0, static_cast<std::uint64_t>(pthread_self())};
+  if (t.pid != 0 && !(t.pid == me.pid && t.thread == me.thread) && process_alive(t.pid))
+    return false;
+  t = me;
   return true;
 }
 
-void give_advance_turn(HostedSystem &sys, pid_t pid, pid_t tid) {
+void give_advance_turn(HostedSystem &sys) {
   AdvanceTurn &t = sys.header().advance_turn;
-  if (t.pid == pid && t.tid == tid) __atomic_store_n(&t.pid, 0, __ATOMIC_RELAXED);
+  if (t.pid == self_pid() && t.thread == static_cast<std::uint64_t>(pthread_self()))
+    __atomic_store_n(&t.pid, 0, __ATOMIC_RELAXED);
 }
 
 bool advance_step(HostedSystem &sys, std::uint64_t to) {

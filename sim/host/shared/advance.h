@@ -22,11 +22,11 @@ namespace shared {
 // can). With the model lock held.
 std::string advance_refused(const HostedSystem &sys, std::uint64_t now, std::uint64_t ticks);
 
-// Advances run one after the other: the turn of the thread tid of process
-// pid, taken (false while another live one has it) and given back. With the
-// model lock held.
-bool take_advance_turn(HostedSystem &sys, pid_t pid, pid_t tid);
-void give_advance_turn(HostedSystem &sys, pid_t pid, pid_t tid);
+// Advances run one after the other: the turn of this thread of this
+// process, taken (false while another live one has it) and given back. With
+// the model lock held.
+bool take_advance_turn(HostedSystem &sys);
+void give_advance_turn(HostedSystem &sys);
 
 // One step towards board time `to`: at most a few milliseconds of the
 // boards' work, with the model lock held; true once board time is `to`.

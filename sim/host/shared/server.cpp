@@ -386,7 +386,7 @@ void Server::step_advance(Connection &c) {
     ModelSession session;
     Clock &clock = sys_->clock;
     // An attached program's advance may run: this one waits its turn.
-    if (!c.running && !(turn_free_ = take_advance_turn(*sys_, getpid(), 0))) return;
+    if (!c.running && !(turn_free_ = take_advance_turn(*sys_))) return;
     if (!c.running) {
       c.running = true;
       c.from = clock.now();
@@ -394,7 +394,7 @@ void Server::step_advance(Connection &c) {
     }
     done = advance_step(*sys_, c.to);
     now = clock.now();
-    if (done) give_advance_turn(*sys_, getpid(), 0);
+    if (done) give_advance_turn(*sys_);
   }
   if (!done) return;
   link::settle();  // every linked system stands at this time
@@ -409,7 +409,7 @@ void Server::end_advances(const std::string &why) {
   {
     ModelSession session;
     now = sys_->now();
-    give_advance_turn(*sys_, getpid(), 0);
+    give_advance_turn(*sys_);
   }
   for (Connection &c : conns_) {
     if (c.phase != Connection::ADVANCING) continue;
@@ -473,7 +473,7 @@ void Server::run() {
         if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) continue;
         if (c.phase == Connection::ADVANCING) {
           ModelSession session;
-          if (c.running) give_advance_turn(*sys_, getpid(), 0);
+          if (c.running) give_advance_turn(*sys_);
           const std::uint64_t done = c.running ? sys_->now() - c.from : 0;
           reply(c, "stopped " + std::to_string(sys_->now()) + " " + std::to_string(done) + "\n");
         } else {
