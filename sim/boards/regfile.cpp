@@ -87,6 +87,21 @@ std::uint32_t RegisterFile::peek(std::uint32_t off, unsigned width) const {
   return shown(off & ~3u) >> lane_shift(off, width) & lane_mask(width);
 }
 
+pthread_mutex_t *RegisterFile::guard_of(std::uint32_t off) const {
+  const Behaviour *b = table_[off / 4].get();
+  return b ? b->lock : nullptr;
+}
+
+std::uint32_t RegisterFile::bus_read_guarded(std::uint32_t off, unsigned width) {
+  if (*removed_) return lane_mask(width);
+  const std::uint32_t word_off = off & ~3u;
+  const Behaviour *b = table_[word_off / 4].get();
+  const std::uint32_t v = peek(off, width);
+  if (b)
+    for (const AfterRead &f : b->afters) f(word_off);
+  return v;
+}
+
 std::uint32_t RegisterFile::bus_read(std::uint32_t off, unsigned width) {
   if (*removed_) return lane_mask(width);
   const std::uint32_t word_off = off & ~3u;
@@ -95,14 +110,9 @@ std::uint32_t RegisterFile::bus_read(std::uint32_t off, unsigned width) {
     if (width == 32) return get32(off);
     return get32(word_off) >> lane_shift(off, width) & lane_mask(width);
   }
-  const auto read = [&] {
-    const std::uint32_t v = peek(off, width);
-    for (const AfterRead &f : b->afters) f(word_off);
-    return v;
-  };
-  if (!b->lock) return read();
+  if (!b->lock) return bus_read_guarded(off, width);
   PartLock held(*b->lock);
-  return read();
+  return bus_read_guarded(off, width);
 }
 
 void RegisterFile::bus_write(std::uint32_t off, unsigned width, std::uint32_t value) {

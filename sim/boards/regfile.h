@@ -107,6 +107,9 @@ class RegisterFile {
   bool part_read(std::uint32_t off) const { return bit(part_, off); }
   // One access from the bus; off is aligned to the width.
   std::uint32_t bus_read(std::uint32_t off, unsigned width);
+  // The same, by a caller that holds the word's guard (null: none).
+  pthread_mutex_t *guard_of(std::uint32_t off) const;
+  std::uint32_t bus_read_guarded(std::uint32_t off, unsigned width);
   void bus_write(std::uint32_t off, unsigned width, std::uint32_t value);
 
  private:

@@ -85,7 +85,7 @@ class System {
 
   // Something that decides about interrupts changed (a flag, an enable, a
   // descriptor's state); the driver looks again when the lock is released.
-  // (A reader of the FIFO marks it too, under the FIFO's lock alone.)
+  // (Stored whole, as a lock-free read may look at what decides.)
   void interrupts_changed() { __atomic_store_n(&state_.irq_dirty, 1, __ATOMIC_RELAXED); }
   bool take_interrupts_changed() {
     return __atomic_exchange_n(&state_.irq_dirty, 0, __ATOMIC_RELAXED) != 0;

@@ -21,7 +21,7 @@ namespace zelt::sim {
     asm volatile("xaddq %0, %1" : "+r"(n), "+m"(c) : : "memory");
     return n;
   }
-  return c.fetch_add(n, std::memory_order_acq_rel);
+  return c.fetch_add(n, std::memory_order_seq_cst);
 }
 
 }  // namespace zelt::sim

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cerrno>
 
+#include "boards/evr/evr_model.h"
+#include "boards/part_lock.h"
 #include "host/hosted_system.h"
 #include "host/local_count.h"
 #include "host/signals/signals.h"
@@ -29,24 +31,35 @@ constexpr std::uint64_t kVisitBegun = VISITS_UNDER_WAY + 1;
 // process at once.
 thread_local sigset_t fork_saved;
 
+// The receivers' FIFO locks likewise, after the model lock (the order the
+// model takes them in): a private system's copies in the child are made
+// anew, since the thread that holds them there is the parent's.
+void each_fifo_lock(HostedSystem *s, void (*f)(pthread_mutex_t &)) {
+  if (s)
+    for (int n = 0; n < s->receivers(); ++n) f(s->evr(n).fifo.lock());
+}
+
 void before_fork() {
   block_all_signals(fork_saved);
   pthread_mutex_lock(&private_mutex);
-  if (HostedSystem *s = current_system(); s && s->shared()) pthread_mutex_lock(&s->header().lock);
-}
-
-void unlock_shared() {
-  if (HostedSystem *s = current_system(); s && s->shared()) pthread_mutex_unlock(&s->header().lock);
+  HostedSystem *s = current_system();
+  if (s && s->shared()) pthread_mutex_lock(&s->header().lock);
+  each_fifo_lock(s, [](pthread_mutex_t &m) {
+    if (pthread_mutex_lock(&m) == EOWNERDEAD) pthread_mutex_consistent(&m);
+  });
 }
 
 void in_parent() {
-  unlock_shared();
+  HostedSystem *s = current_system();
+  each_fifo_lock(s, [](pthread_mutex_t &m) { pthread_mutex_unlock(&m); });
+  if (s && s->shared()) pthread_mutex_unlock(&s->header().lock);
   pthread_mutex_unlock(&private_mutex);
   pthread_sigmask(SIG_SETMASK, &fork_saved, nullptr);
 }
 
 void in_child() {
   pthread_mutex_unlock(&private_mutex);  // the forking thread's, and it goes on here
+  if (HostedSystem *s = current_system(); s && !s->shared()) each_fifo_lock(s, make_part_lock);
   pthread_sigmask(SIG_SETMASK, &fork_saved, nullptr);
 }
 
@@ -68,6 +81,10 @@ int lock_spinning(pthread_mutex_t *m) {
 }  // namespace
 
 std::atomic<std::uint64_t> model_visits{0};
+
+void wait_for_part_readers(HostedSystem &sys) {
+  each_fifo_lock(&sys, [](pthread_mutex_t &m) { PartLock once(m); });
+}
 
 void let_others_in(HostedSystem *sys) {
   constexpr std::uint64_t kWaitNs = 200000;

@@ -44,6 +44,11 @@ class PartVisit {
   PartVisit &operator=(const PartVisit &) = delete;
 };
 
+// With the model lock held, after a change that the parts' own readers
+// look at (a waveform or web view starts watching): each part lock taken
+// once, so that every read that began before the change has ended.
+void wait_for_part_readers(HostedSystem &sys);
+
 class ModelLock {
  public:
   // The lock of sys (null: a process that has no system yet).

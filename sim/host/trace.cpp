@@ -91,7 +91,11 @@ struct FlushAtExit {
 } flush_at_exit;
 
 // A forked child must not write the lines its parent has buffered.
-[[maybe_unused]] const int fork_handler = pthread_atfork(nullptr, nullptr, [] { file_used = 0; });
+// Nor count the claims of threads it does not have.
+[[maybe_unused]] const int fork_handler = pthread_atfork(nullptr, nullptr, [] {
+  file_used = 0;
+  records.in_flight = 0;
+});
 
 }  // namespace
 
@@ -104,7 +108,6 @@ std::size_t claim() {
     std::atomic_ref<char>(r->dir).store(0, std::memory_order_relaxed);
     return i;
   }
-  leave_empty(i);
   return NO_RECORD;
 }
 
@@ -132,23 +135,44 @@ void record(int board, std::uint32_t offset, unsigned width, Dir dir, std::uint3
   }
 }
 
-// Chunks stay mapped for reuse.
+// Chunks stay mapped for reuse: the records are claimed from the start
+// again, unless a read that takes no lock holds a claim, when the trace
+// begins after what was claimed instead.
 void clear() {
-  records.claimed = 0;
-  records.empty = 0;
+  records.clearing.store(true, std::memory_order_seq_cst);
+  if (records.in_flight.load(std::memory_order_seq_cst) == 0) {
+    records.claimed = 0;
+    records.first = 0;
+  } else {
+    records.first = records.claimed.load();
+  }
+  records.clearing.store(false, std::memory_order_seq_cst);
 }
-std::size_t count() { return records.claimed - records.empty; }
+
 void set_memory(bool on) { records.kept = on; }
+
+namespace {
+template <class Each>
+void each_record(Each each) {
+  const std::uint64_t end = records.claimed;
+  for (std::uint64_t i = records.first; i < end; ++i) {
+    const Record *r = mapped(i);
+    if (const char dir = r ? dir_of(*r) : 0) each(*r, dir);
+  }
+}
+}  // namespace
+
+std::size_t count() {
+  std::size_t n = 0;
+  each_record([&](const Record &, char) { ++n; });
+  return n;
+}
 
 std::vector<Access> list() {
   std::vector<Access> out;
-  const std::size_t n = records.claimed;
-  out.reserve(n - records.empty);
-  for (std::size_t i = 0; i < n; ++i) {
-    const Record *r = mapped(i);
-    if (const char dir = r ? dir_of(*r) : 0)
-      out.push_back({board_name(r->board), r->offset, r->width, static_cast<Dir>(dir), r->value});
-  }
+  each_record([&](const Record &r, char dir) {
+    out.push_back({board_name(r.board), r.offset, r.width, static_cast<Dir>(dir), r.value});
+  });
   return out;
 }
 

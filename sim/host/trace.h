@@ -21,7 +21,8 @@ namespace zelt::sim::tracing {
 
 using zelt::sim::board_name;  // the boards' numbering, which the trace shows
 
-// All of these but claim run with the model lock held.
+// These run with the model lock held (claim, kept_in_memory_only and the
+// inlined claims of trace_records.h need none).
 void record(int board, std::uint32_t offset, unsigned width, Dir dir, std::uint32_t value);
 void clear();
 std::size_t count();

@@ -49,6 +49,8 @@ class EvrFifo {
   bool running() const;
   std::uint32_t size() const;
   std::uint64_t dropped() const { return state_.dropped; }
+  // The readers' lock (a fork takes it, host/lock.cpp).
+  pthread_mutex_t &lock() { return state_.lock; }
 
  private:
   void set_running(bool on);

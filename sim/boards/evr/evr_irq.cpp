@@ -14,9 +14,8 @@ EvrIrq::EvrIrq(Evr &evr) : evr_(evr) {
   RegisterFile &r = evr.regs;
   // EVENT follows the FIFO (it is never held in the word: a read shows it
   // from the FIFO's counts, without any lock), IRQEN the master enable.
-  r.on_read_unlocked(off::IrqFlag, [this](std::uint32_t, std::uint32_t held) {
-    return held | (evr_.fifo.size() ? EVR_IRQFLAG_EVENT : 0);
-  });
+  r.on_read_unlocked(off::IrqFlag,
+                     [this](std::uint32_t, std::uint32_t held) { return held | event(); });
   r.on_write(off::IrqFlag,
              [this](std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) { changed(); });
   r.on_write(
@@ -44,9 +43,9 @@ void EvrIrq::raise(std::uint32_t bits) {
   if ((flags | settable) != flags) set_flags(flags | settable);
 }
 
-std::uint32_t EvrIrq::flags() const {
-  return evr_.regs.get32(off::IrqFlag) | (evr_.fifo.size() ? EVR_IRQFLAG_EVENT : 0);
-}
+std::uint32_t EvrIrq::event() const { return evr_.fifo.size() ? EVR_IRQFLAG_EVENT : 0; }
+
+std::uint32_t EvrIrq::flags() const { return evr_.regs.get32(off::IrqFlag) | event(); }
 
 void EvrIrq::pulse_started(int n) {
   if (evr_.regs.get32(off::PulseIrqMap) >> n & 1) raise(EVR_IRQFLAG_PULSE);

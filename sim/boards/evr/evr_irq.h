@@ -35,7 +35,8 @@ class EvrIrq {
   std::uint32_t flags() const;
 
  private:
-  void changed();  // the flags or enables changed: the request and its trace follow
+  void changed();               // the flags or enables changed: the request and its trace follow
+  std::uint32_t event() const;  // EVENT as the FIFO's counts show it
   void set_flags(std::uint32_t flags);
   Evr &evr_;
 };

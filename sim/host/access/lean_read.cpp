@@ -57,15 +57,14 @@ bool read(trampoline::Saved *s) noexcept {
     return true;
   }
   const std::uint64_t before = visits();
-  if (before & VISITS_UNDER_WAY) return false;
+  if (before & VISITS_UNDER_WAY || !tracing::begin_claims()) return false;
   const std::size_t at = tracing::claim_mapped();
-  if (at == tracing::NO_RECORD) return false;
   const std::uint32_t value = lane(b.bytes, o, op.width);
-  if (visits() != before) {
-    tracing::leave_empty(at);
-    return false;
-  }
-  tracing::fill(at, w.board, o, op.width, Dir::Read, value);
+  std::atomic_thread_fence(std::memory_order_acquire);
+  const bool placed = at != tracing::NO_RECORD && visits() == before;
+  if (placed) tracing::fill(at, w.board, o, op.width, Dir::Read, value);
+  tracing::end_claims();
+  if (!placed) return false;
   take_read(op, s->gregs, value);
   return true;
 }

@@ -1,5 +1,8 @@
 #include "host/access/plain_read.h"
 
+#include <atomic>
+
+#include "boards/part_lock.h"
 #include "host/hosted_system.h"
 #include "host/lock.h"
 #include "host/systems.h"
@@ -17,17 +20,21 @@ bool nothing_due(HostedSystem &sys) {
 
 // A read that is one part's alone (its FIFO, say): a visit of that part,
 // under its lock, while nobody watches the boards' signals (what the part
-// changes is then theirs to see, in the model).
+// changes is then theirs to see, in the model: whoever starts watching
+// waits for the part's readers, host/lock.h). Recorded under the lock, in
+// the order the part's readers take it.
 bool part_read(HostedSystem &sys, Board &b, std::uint32_t off, unsigned width,
                std::uint32_t &value) {
   const RegionHeader &h = sys.header();
-  if (__atomic_load_n(&h.vcd.on, __ATOMIC_RELAXED) ||
-      __atomic_load_n(&h.web.watching, __ATOMIC_RELAXED))
-    return false;
   PartVisit visit;
+  PartLock held(*b.regs.guard_of(off));
+  if (__atomic_load_n(&h.vcd.on, __ATOMIC_RELAXED) ||
+      __atomic_load_n(&h.web.watching, __ATOMIC_RELAXED) || !tracing::begin_claims())
+    return false;
   const std::size_t at = tracing::claim();
-  value = b.regs.bus_read(off, width);
+  value = b.regs.bus_read_guarded(off, width);
   if (at != tracing::NO_RECORD) tracing::fill(at, b.id(), off, width, Dir::Read, value);
+  tracing::end_claims();
   return true;
 }
 
@@ -44,15 +51,14 @@ bool read(int board, std::uint32_t off, unsigned width, std::uint32_t &value) {
     return true;
   }
   const std::uint64_t before = visits();
-  if (before & VISITS_UNDER_WAY) return false;
+  if (before & VISITS_UNDER_WAY || !tracing::begin_claims()) return false;
   const std::size_t at = tracing::claim();
   value = b->regs.bus_read(off, width);
-  if (visits() != before) {
-    if (at != tracing::NO_RECORD) tracing::leave_empty(at);
-    return false;
-  }
-  if (at != tracing::NO_RECORD) tracing::fill(at, board, off, width, Dir::Read, value);
-  return true;
+  std::atomic_thread_fence(std::memory_order_acquire);
+  const bool placed = visits() == before;
+  if (placed && at != tracing::NO_RECORD) tracing::fill(at, board, off, width, Dir::Read, value);
+  tracing::end_claims();
+  return placed;
 }
 
 }  // namespace zelt::sim::plain

@@ -6,6 +6,7 @@
 
 #include "boards/evg/evg_model.h"
 #include "host/hosted_system.h"
+#include "host/lock.h"
 #include "host/session.h"
 #include "host/systems.h"
 #include "host/vcd/file.h"
@@ -51,6 +52,7 @@ bool start(HostedSystem &sys, const std::string &path, std::string &why) {
   sys.vcd.sample(true);
   if (!file::create(s, sys.receivers(), why)) return false;
   s.on = 1;
+  wait_for_part_readers(sys);
   sys.evg().ac.wake();  // a mains that drives nothing else is followed now
   return true;
 }

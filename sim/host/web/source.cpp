@@ -10,6 +10,7 @@
 #include "boards/layout.h"
 #include "host/driver.h"
 #include "host/hosted_system.h"
+#include "host/lock.h"
 #include "host/session.h"
 #include "host/shared/client.h"
 #include "host/trace.h"
@@ -340,6 +341,7 @@ void SystemSource::watch(bool on) {
   ModelSession session;
   State &w = sys_.header().web;
   if (on && w.watching++ == 0) {
+    wait_for_part_readers(sys_);
     // The edges kept start from the levels as they are.
     for (int n = 0; n < sys_.receivers(); ++n) {
       w.pulses[n] = pulse_levels(sys_.evr(n));
