@@ -173,6 +173,14 @@ class SharedAdvance : public SharedSystem {
   }
 };
 
+// The same, with the program attached to the system (it runs the advance
+// itself) and through the server (a program that is not attached).
+class SharedAdvanceBoth : public SharedAdvance, public ::testing::WithParamInterface<bool> {};
+INSTANTIATE_TEST_SUITE_P(Runs, SharedAdvanceBoth, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &i) {
+                           return std::string(i.param ? "Attached" : "ThroughTheServer");
+                         });
+
 TEST_F(SharedAdvance, AnIdleSystemRunsTwoToTheSixtyTwoTicksAtOnce) {
   Deadline d(20);
   const std::string sys = start(options(1, true));
@@ -238,37 +246,35 @@ TEST_F(SharedAdvance, AdvancesRunOneAfterTheOther) {
 // Called off midway, an advance stands at a whole tick: every event of the
 // ticks it ran was sent, and the next advance goes on from there. Status
 // answers while it runs. Attached, the program runs it; else its server.
-TEST_F(SharedAdvance, CalledOffItLeavesTheSystemWholeWhereItGot) {
-  for (const bool attached : {true, false}) {
-    SCOPED_TRACE(attached ? "attached" : "through the server");
-    const std::string sys = busy();
-    if (!attached) sim::reset();
-    const std::uint64_t t0 = board_time(shared::status(sys));
-    struct sigaction sa = {}, was = {};
-    sa.sa_handler = call_off;
-    called_off = 0;
-    ASSERT_EQ(sigaction(SIGUSR1, &sa, &was), 0);
-    std::uint64_t done = 0;
-    std::thread advance([&] { done = shared::advance(sys, kFar, &called_off); });
-    std::string during;
-    while ((during = shared::status(sys)).find(" done\n") == std::string::npos ||
-           board_time(during) == t0) {
-    }
-    EXPECT_NE(during.find("advance: 4611686018427387904 ticks for pid " + std::to_string(getpid())),
-              std::string::npos)
-        << during;
-    pthread_kill(advance.native_handle(), SIGUSR1);  // in the advancing thread
-    advance.join();
-    sigaction(SIGUSR1, &was, nullptr);
-    EXPECT_GT(done, 0u);
-    EXPECT_LT(done, kFar);
-    const std::string after = shared::status(sys);
-    EXPECT_EQ(board_time(after), t0 + done);
-    EXPECT_EQ(sent(after), done);  // one event a tick, each one sent
-    EXPECT_EQ(after.find("advance:"), std::string::npos);
-    EXPECT_EQ(shared::advance(sys, 1000), 1000u);
-    EXPECT_EQ(sent(shared::status(sys)), done + 1000);
+TEST_P(SharedAdvanceBoth, CalledOffItLeavesTheSystemWholeWhereItGot) {
+  const bool attached = GetParam();
+  const std::string sys = busy();
+  if (!attached) sim::reset();
+  const std::uint64_t t0 = board_time(shared::status(sys));
+  struct sigaction sa = {}, was = {};
+  sa.sa_handler = call_off;
+  called_off = 0;
+  ASSERT_EQ(sigaction(SIGUSR1, &sa, &was), 0);
+  std::uint64_t done = 0;
+  std::thread advance([&] { done = shared::advance(sys, kFar, &called_off); });
+  std::string during;
+  while ((during = shared::status(sys)).find(" done\n") == std::string::npos ||
+         board_time(during) == t0) {
   }
+  EXPECT_NE(during.find("advance: 4611686018427387904 ticks for pid " + std::to_string(getpid())),
+            std::string::npos)
+      << during;
+  pthread_kill(advance.native_handle(), SIGUSR1);  // in the advancing thread
+  advance.join();
+  sigaction(SIGUSR1, &was, nullptr);
+  EXPECT_GT(done, 0u);
+  EXPECT_LT(done, kFar);
+  const std::string after = shared::status(sys);
+  EXPECT_EQ(board_time(after), t0 + done);
+  EXPECT_EQ(sent(after), done);  // one event a tick, each one sent
+  EXPECT_EQ(after.find("advance:"), std::string::npos);
+  EXPECT_EQ(shared::advance(sys, 1000), 1000u);
+  EXPECT_EQ(sent(shared::status(sys)), done + 1000);
 }
 
 // Ctrl-C calls zelt-sim advance off: it says how far it got and exits 130.
@@ -305,30 +311,28 @@ TEST_F(SharedAdvance, CtrlCCallsTheCommandOff) {
 
 // SIGTERM stops the server within an advance: the advance says how far it
 // got, and nothing of the system is left behind.
-TEST_F(SharedAdvance, SigtermStopsTheServerWithinAnAdvance) {
-  for (const bool attached : {true, false}) {
-    SCOPED_TRACE(attached ? "attached" : "through the server");
-    const std::string sys = busy();
-    if (!attached) sim::reset();
-    const pid_t server = server_pid(sys);
-    std::string why;
-    std::thread advance([&] {
-      try {
-        shared::advance(sys, kFar);
-      } catch (const std::runtime_error &e) {
-        why = e.what();
-      }
-    });
-    while (shared::status(sys).find(" done\n") == std::string::npos) {
+TEST_P(SharedAdvanceBoth, SigtermStopsTheServerWithinAnAdvance) {
+  const bool attached = GetParam();
+  const std::string sys = busy();
+  if (!attached) sim::reset();
+  const pid_t server = server_pid(sys);
+  std::string why;
+  std::thread advance([&] {
+    try {
+      shared::advance(sys, kFar);
+    } catch (const std::runtime_error &e) {
+      why = e.what();
     }
-    ASSERT_EQ(kill(server, SIGTERM), 0);
-    advance.join();
-    EXPECT_NE(why.find("the system was stopped at board time "), std::string::npos) << why;
-    EXPECT_NE(why.find(" of 4611686018427387904 ticks"), std::string::npos) << why;
-    EXPECT_FALSE(shared::running(sys));
-    struct stat st;
-    EXPECT_NE(stat((systems_folder() + "/" + sys + ".lock").c_str(), &st), 0);
+  });
+  while (shared::status(sys).find(" done\n") == std::string::npos) {
   }
+  ASSERT_EQ(kill(server, SIGTERM), 0);
+  advance.join();
+  EXPECT_NE(why.find("the system was stopped at board time "), std::string::npos) << why;
+  EXPECT_NE(why.find(" of 4611686018427387904 ticks"), std::string::npos) << why;
+  EXPECT_FALSE(shared::running(sys));
+  struct stat st;
+  EXPECT_NE(stat((systems_folder() + "/" + sys + ".lock").c_str(), &st), 0);
 }
 
 }  // namespace
