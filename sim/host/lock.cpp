@@ -31,9 +31,7 @@ constexpr std::uint64_t kVisitBegun = VISITS_UNDER_WAY + 1;
 // process at once.
 thread_local sigset_t fork_saved;
 
-// The receivers' FIFO locks likewise, after the model lock (the order the
-// model takes them in): a private system's copies in the child are made
-// anew, since the thread that holds them there is the parent's.
+// Each receiver's FIFO lock (boards/part_lock.h), all of them.
 void each_fifo_lock(HostedSystem *s, void (*f)(pthread_mutex_t &)) {
   if (s)
     for (int n = 0; n < s->receivers(); ++n) f(s->evr(n).fifo.lock());
@@ -42,21 +40,19 @@ void each_fifo_lock(HostedSystem *s, void (*f)(pthread_mutex_t &)) {
 void before_fork() {
   block_all_signals(fork_saved);
   pthread_mutex_lock(&private_mutex);
-  HostedSystem *s = current_system();
-  if (s && s->shared()) pthread_mutex_lock(&s->header().lock);
-  each_fifo_lock(s, [](pthread_mutex_t &m) {
-    if (pthread_mutex_lock(&m) == EOWNERDEAD) pthread_mutex_consistent(&m);
-  });
+  if (HostedSystem *s = current_system(); s && s->shared()) pthread_mutex_lock(&s->header().lock);
 }
 
 void in_parent() {
-  HostedSystem *s = current_system();
-  each_fifo_lock(s, [](pthread_mutex_t &m) { pthread_mutex_unlock(&m); });
-  if (s && s->shared()) pthread_mutex_unlock(&s->header().lock);
+  if (HostedSystem *s = current_system(); s && s->shared()) pthread_mutex_unlock(&s->header().lock);
   pthread_mutex_unlock(&private_mutex);
   pthread_sigmask(SIG_SETMASK, &fork_saved, nullptr);
 }
 
+// A private system's FIFO locks in the child may be held by threads it does
+// not have: they are made anew. What such a reader left is whole (it gives
+// a record back last), so the child finds every record its own FIFO holds.
+// A shared system's are released by their holders, for every process.
 void in_child() {
   pthread_mutex_unlock(&private_mutex);  // the forking thread's, and it goes on here
   if (HostedSystem *s = current_system(); s && !s->shared()) each_fifo_lock(s, make_part_lock);
