@@ -5,6 +5,7 @@
 // at the tick it reached.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -331,8 +332,14 @@ TEST_P(SharedAdvanceBoth, SigtermStopsTheServerWithinAnAdvance) {
   EXPECT_NE(why.find("the system was stopped at board time "), std::string::npos) << why;
   EXPECT_NE(why.find(" of 4611686018427387904 ticks"), std::string::npos) << why;
   EXPECT_FALSE(shared::running(sys));
+  // The advance is told as the boards go; the server then removes its
+  // files (waited for, 10 s at most).
+  const std::string lock_file = systems_folder() + "/" + sys + ".lock";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   struct stat st;
-  EXPECT_NE(stat((systems_folder() + "/" + sys + ".lock").c_str(), &st), 0);
+  while (stat(lock_file.c_str(), &st) == 0 && std::chrono::steady_clock::now() < deadline)
+    sched_yield();
+  EXPECT_NE(stat(lock_file.c_str(), &st), 0);
 }
 
 }  // namespace
