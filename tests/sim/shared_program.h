@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -150,7 +151,12 @@ class SharedSystem : public ::testing::Test {
   std::string start(shared::Options o = {}) {
     o.receivers = receivers(o.receivers);
     static int n = 0;
-    const std::string name = "test-" + std::to_string(getpid()) + "-" + std::to_string(++n);
+    // The pid alone may be an earlier test's, whose server has not gone yet:
+    // process ids come round again within a run of the suite.
+    static const std::string mine =
+        std::to_string(getpid()) + "-" +
+        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000);
+    const std::string name = "test-" + mine + "-" + std::to_string(++n);
     shared::start(name, o);
     names_.push_back(name);
     return name;
