@@ -15,7 +15,7 @@
 
 namespace zelt::sim {
 
-// Made once, with the system.
+// Made once, with the system (the shared system's model lock is made so too).
 inline void make_part_lock(pthread_mutex_t &m) {
   pthread_mutexattr_t a;
   pthread_mutexattr_init(&a);

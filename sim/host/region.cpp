@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "boards/part_lock.h"
 #include "boards/state_layout.h"
 #include "host/real.h"
 
@@ -46,17 +47,6 @@ void *map(std::size_t size, int fd) {
                 : real::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
 }
 
-// A shared system's lock outlives a process that dies holding it: the next
-// one to take it is told, and repairs what the dead one left half done.
-void init_shared_lock(pthread_mutex_t &m) {
-  pthread_mutexattr_t a;
-  pthread_mutexattr_init(&a);
-  pthread_mutexattr_setpshared(&a, PTHREAD_PROCESS_SHARED);
-  pthread_mutexattr_setrobust(&a, PTHREAD_MUTEX_ROBUST);
-  pthread_mutex_init(&m, &a);
-  pthread_mutexattr_destroy(&a);
-}
-
 }  // namespace
 
 Region *Region::create(std::size_t boards, std::uint32_t receivers, const char *name, bool shared) {
@@ -83,7 +73,7 @@ Region *Region::create(std::size_t boards, std::uint32_t receivers, const char *
   h->boards = boards;
   h->shared = shared;
   std::strncpy(h->name, name, SYSTEM_NAME_MAX);
-  if (shared) init_shared_lock(h->lock);
+  if (shared) make_part_lock(h->lock);
   return new Region(h, size, fd, -1);
 }
 

@@ -165,6 +165,17 @@ class SharedAdvance : public SharedSystem {
     EvgClose(fd);
     return sys;
   }
+  // `zelt-sim advance TICKS --name SYS`, started (its pid; -1 if it could not be).
+  static pid_t command_advance(const std::string &sys, std::uint64_t ticks,
+                               const posix_spawn_file_actions_t *fa) {
+    std::vector<std::string> args = {ZELT_SIM_COMMAND, "advance", std::to_string(ticks), "--name",
+                                     sys};
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    return posix_spawn(&pid, ZELT_SIM_COMMAND, fa, nullptr, argv.data(), environ) == 0 ? pid : -1;
+  }
   static std::uint64_t sent(const std::string &status) {
     const std::size_t at = status.find("evg0  /dev/zelt-sim/evg0  ");
     return std::stoull(status.substr(at + 26));
@@ -227,13 +238,8 @@ TEST_F(SharedAdvance, AdvancesRunOneAfterTheOther) {
   const std::uint64_t t0 = board_time(shared::status(sys));
   std::uint64_t here = 0;
   std::thread attached([&] { here = shared::advance(sys, kTicks); });
-  std::vector<std::string> args = {ZELT_SIM_COMMAND, "advance", std::to_string(kTicks), "--name",
-                                   sys};
-  std::vector<char *> argv;
-  for (std::string &a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  ASSERT_EQ(posix_spawn(&pid, ZELT_SIM_COMMAND, nullptr, nullptr, argv.data(), environ), 0);
+  const pid_t pid = command_advance(sys, kTicks, nullptr);
+  ASSERT_GT(pid, 0);
   int status = 0;
   waitpid(pid, &status, 0);
   attached.join();
@@ -286,13 +292,8 @@ TEST_F(SharedAdvance, CtrlCCallsTheCommandOff) {
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
-  std::vector<std::string> args = {ZELT_SIM_COMMAND, "advance", std::to_string(kFar), "--name",
-                                   sys};
-  std::vector<char *> argv;
-  for (std::string &a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  ASSERT_EQ(posix_spawn(&pid, ZELT_SIM_COMMAND, &fa, nullptr, argv.data(), environ), 0);
+  const pid_t pid = command_advance(sys, kFar, &fa);
+  ASSERT_GT(pid, 0);
   posix_spawn_file_actions_destroy(&fa);
   while (shared::status(sys).find(" done\n") == std::string::npos) {
   }
