@@ -50,11 +50,14 @@ struct RegionHeader {
   char magic[8];
   std::uint32_t layout;
   std::uint32_t receivers;
-  std::uint64_t size;           // bytes of the whole region
-  std::uint64_t boards;         // bytes of the system's block, as the builder laid it out
-  pthread_mutex_t lock;         // the model lock of a shared system (robust, process-shared)
-  std::uint64_t wall_start_ns;  // CLOCK_MONOTONIC at board time 0; 0: manual time
-  std::uint32_t stopped;        // the system was stopped: its boards are gone
+  std::uint64_t size;    // bytes of the whole region
+  std::uint64_t boards;  // bytes of the system's block, as the builder laid it out
+  // The model lock of a shared system (robust, process-shared), on a cache
+  // line of its own: every lock and unlock writes it, and every access of
+  // every attached program reads the words after it.
+  alignas(64) pthread_mutex_t lock;
+  alignas(64) std::uint64_t wall_start_ns;  // CLOCK_MONOTONIC at board time 0; 0: manual time
+  std::uint32_t stopped;                    // the system was stopped: its boards are gone
   std::uint32_t shared;
   DescriptorTable descriptors;
   SystemTrace trace;

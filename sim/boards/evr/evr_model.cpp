@@ -23,6 +23,7 @@ Evr::Evr(System &s, int n, EvrState &st)
 
 void Evr::power_on() {
   Board::power_on();
+  time.power_on();
   fifo.power_on();
   udm.power_on();
 }

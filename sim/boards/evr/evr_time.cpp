@@ -18,8 +18,11 @@ EvrTime::EvrTime(Evr &evr, State &state) : evr_(evr), state_(state) {
              [this](std::uint32_t, std::uint32_t old, std::uint32_t, std::uint32_t) {
                state_.base_count = timestamp_at(old);
                state_.base_tick = evr_.sys.now();
+               state_.presc = evr_.regs.get32(off::EvCntPresc);
              });
 }
+
+void EvrTime::power_on() { state_.presc = evr_.regs.get32(off::EvCntPresc); }
 
 std::uint32_t EvrTime::seconds() const {
   return static_cast<std::uint32_t>(evr_.sys.now() / TICKS_PER_SECOND);
@@ -33,7 +36,7 @@ std::uint32_t EvrTime::timestamp_at(std::uint32_t presc) const {
   return state_.base_count + static_cast<std::uint32_t>((now - state_.base_tick) / div);
 }
 
-std::uint32_t EvrTime::timestamp() const { return timestamp_at(evr_.regs.get32(off::EvCntPresc)); }
+std::uint32_t EvrTime::timestamp() const { return timestamp_at(state_.presc); }
 
 void EvrTime::latch() {
   evr_.regs.set32(off::SecondsLatch, seconds());

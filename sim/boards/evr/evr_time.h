@@ -17,10 +17,14 @@ class EvrTime {
   struct State {
     std::uint64_t base_tick;  // the counter held base_count at this tick
     std::uint32_t base_count;
-    std::uint32_t pad;
+    // EvCntPresc as last written, kept beside the counter: the register's
+    // word shares a cache line with the FIFO's last record, which the
+    // FIFO's readers write while the sender stamps every event.
+    std::uint32_t presc;
   };
 
   EvrTime(Evr &evr, State &state);
+  void power_on();
 
   std::uint32_t seconds() const;
   std::uint32_t timestamp() const;
