@@ -51,11 +51,16 @@ void RegisterFile::declare(std::uint32_t off, const RegisterDecl &d) {
 }
 
 void RegisterFile::on_read(std::uint32_t off, ReadFilter f) {
-  on_read_unlocked(off, std::move(f));
-  clear(plain_, off);
-}
-void RegisterFile::on_read_unlocked(std::uint32_t off, ReadFilter f) {
   named_behaviour(off).reads.push_back(std::move(f));
+  clear(plain_, off);
+  clear(raw_, off);
+}
+void RegisterFile::show_while_behind(std::uint32_t off, std::uint32_t bit,
+                                     const std::uint64_t &ahead, const std::uint64_t &behind) {
+  const CountBit c{off & ~3u, bit, &ahead, &behind};
+  named_behaviour(off).reads.push_back(
+      [c](std::uint32_t, std::uint32_t held) { return (held & ~c.bit) | shown_bit(c); });
+  count_bits_.push_back(c);
   clear(raw_, off);
 }
 void RegisterFile::after_read(std::uint32_t off, AfterRead f) {

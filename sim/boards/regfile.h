@@ -28,6 +28,19 @@ struct RegisterDecl {
   std::uint32_t action = 0;     // bits that act when written as 1 and read back 0
 };
 
+// A bit shown from two counts (RegisterFile::show_while_behind).
+struct CountBit {
+  std::uint32_t off, bit;
+  const std::uint64_t *ahead, *behind;
+};
+// The bit as a read shows it now (behind first: ahead only grows meanwhile,
+// so a read never misses what was there before it began). Inlined where it
+// is used: the lean read runs it with the general registers alone.
+[[gnu::always_inline]] inline std::uint32_t shown_bit(const CountBit &c) {
+  const std::uint64_t behind = __atomic_load_n(c.behind, __ATOMIC_ACQUIRE);
+  return __atomic_load_n(c.ahead, __ATOMIC_ACQUIRE) != behind ? c.bit : 0;
+}
+
 class RegisterFile {
  public:
   // What a read shows, given the value held (host order).
@@ -79,9 +92,11 @@ class RegisterFile {
   void declare(std::uint32_t off, const RegisterDecl &d);
   // Behaviour on a word of the map.
   void on_read(std::uint32_t off, ReadFilter f);
-  // A filter that reads nothing but words and counts written whole (atomic),
-  // with no side effect: it may run without any lock.
-  void on_read_unlocked(std::uint32_t off, ReadFilter f);
+  // A bit of the word at off that reads as 1 while count `ahead` is past
+  // count `behind` (a queue holds something): the counts are written whole
+  // by their owners, so the read takes no lock, and the word stays plain.
+  void show_while_behind(std::uint32_t off, std::uint32_t bit, const std::uint64_t &ahead,
+                         const std::uint64_t &behind);
   // The read of the word at off, its filters and what follows it, runs
   // under lock, its part's, and touches nothing of the board but that part.
   void guard(std::uint32_t off, pthread_mutex_t &lock);
@@ -97,11 +112,13 @@ class RegisterFile {
   std::uint32_t peek(std::uint32_t off, unsigned width) const;
   // Whether a read of the word at off shows what it holds and changes
   // nothing (no read filter, nothing after the read): plain storage.
-  // A filter given with on_read_unlocked keeps a word plain.
+  // A bit shown from counts keeps a word plain.
   bool plain_read(std::uint32_t off) const { return bit(plain_, off); }
   // Whether a read of the word at off shows what it holds, no filter at all,
   // for every word, a bit each (word n: bit n % 32 of entry n / 32).
   const std::uint32_t *raw_reads() const { return raw_.data(); }
+  // The bits shown from counts, of every word.
+  const std::vector<CountBit> &count_bits() const { return count_bits_; }
   // Whether the read of the word at off is its part's alone (guard): it
   // needs that part's lock, not the model's.
   bool part_read(std::uint32_t off) const { return bit(part_, off); }
@@ -136,6 +153,7 @@ class RegisterFile {
   std::vector<bool> named_;                        // per word: in the register map
   // Per word, a bit each: plain_read, no filter at all, part_read.
   std::vector<std::uint32_t> plain_, raw_, part_;
+  std::vector<CountBit> count_bits_;
   static bool bit(const std::vector<std::uint32_t> &v, std::uint32_t off) {
     return v[off / 128] >> (off / 4 % 32) & 1;
   }

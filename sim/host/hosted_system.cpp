@@ -27,8 +27,11 @@ HostedSystem::HostedSystem(std::unique_ptr<Region> region, bool fresh)
       lean_{&header().wall_start_ns, &header().trace.on, &removed(), receivers() + 1, {}} {
   attach(link);
   observe(observers_);
-  for (int id = 0; id < lean_.boards; ++id)
-    lean_.board[id] = {board(id)->regs.bytes(0), board(id)->regs.raw_reads()};
+  for (int id = 0; id < lean_.boards; ++id) {
+    const RegisterFile &r = board(id)->regs;
+    lean_.board[id] = {board(id)->regs.bytes(0), r.raw_reads(), r.count_bits().data(),
+                       r.count_bits().size()};
+  }
 }
 
 HostedSystem *HostedSystem::create(int receivers, const char *name, bool shared) {

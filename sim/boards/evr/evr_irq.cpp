@@ -14,8 +14,7 @@ EvrIrq::EvrIrq(Evr &evr) : evr_(evr) {
   RegisterFile &r = evr.regs;
   // EVENT follows the FIFO (it is never held in the word: a read shows it
   // from the FIFO's counts, without any lock), IRQEN the master enable.
-  r.on_read_unlocked(off::IrqFlag,
-                     [this](std::uint32_t, std::uint32_t held) { return held | event(); });
+  r.show_while_behind(off::IrqFlag, EVR_IRQFLAG_EVENT, evr.state.fifo.put, evr.state.fifo.taken);
   r.on_write(off::IrqFlag,
              [this](std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) { changed(); });
   r.on_write(

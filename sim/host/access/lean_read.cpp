@@ -18,11 +18,20 @@ namespace {
 
 std::atomic<const View *> current{nullptr};
 
-// The board's word at off (aligned), width bits of it as the bus reads them.
-[[gnu::always_inline]] inline std::uint32_t lane(const std::uint8_t *bytes, std::uint32_t off,
-                                                 unsigned width) {
-  const std::uint32_t word = __builtin_bswap32(__atomic_load_n(
+// The bit the word at off (aligned) shows from counts, if it has one.
+[[gnu::always_inline]] inline const CountBit *counted_at(const Board &b, std::uint32_t off) {
+  for (std::size_t i = 0; i < b.n_counted; ++i)
+    if (b.counted[i].off == (off & ~3u)) return &b.counted[i];
+  return nullptr;
+}
+
+// The board's word at off (aligned), width bits of it as the bus reads
+// them, with the bit shown from counts (c, if any).
+[[gnu::always_inline]] inline std::uint32_t lane(const std::uint8_t *bytes, const CountBit *c,
+                                                 std::uint32_t off, unsigned width) {
+  std::uint32_t word = __builtin_bswap32(__atomic_load_n(
       reinterpret_cast<const std::uint32_t *>(bytes + (off & ~3u)), __ATOMIC_RELAXED));
+  if (c) word = (word & ~c->bit) | shown_bit(*c);
   const unsigned shift = 32 - width - 8 * (off & 3);
   return width == 32 ? word : word >> shift & ((1u << width) - 1);
 }
@@ -51,15 +60,16 @@ bool read(trampoline::Saved *s) noexcept {
     return false;
   const Board &b = v->board[w.board];
   const auto o = static_cast<std::uint32_t>(off);
-  if (!(b.raw[o / 128] >> (o / 4 % 32) & 1)) return false;
+  const CountBit *counted = nullptr;
+  if (!(b.raw[o / 128] >> (o / 4 % 32) & 1) && !(counted = counted_at(b, o))) return false;
   if (!tracing::records.kept.load(std::memory_order_relaxed)) {
-    take_read(op, s->gregs, lane(b.bytes, o, op.width));
+    take_read(op, s->gregs, lane(b.bytes, counted, o, op.width));
     return true;
   }
   const std::uint64_t before = visits();
   if (before & VISITS_UNDER_WAY || !tracing::begin_claims()) return false;
   const std::size_t at = tracing::claim_mapped();
-  const std::uint32_t value = lane(b.bytes, o, op.width);
+  const std::uint32_t value = lane(b.bytes, counted, o, op.width);
   std::atomic_thread_fence(std::memory_order_acquire);
   const bool placed = at != tracing::NO_RECORD && visits() == before;
   if (placed) tracing::fill(at, w.board, o, op.width, Dir::Read, value);

@@ -1,4 +1,5 @@
-// The lean read: a patched site's read of plain storage, done before the
+// The lean read: a patched site's read of plain storage (or of a word with
+// a bit shown from counts), done before the
 // trampoline saves any vector register. It is compiled with the general
 // registers alone and runs nothing else (what it uses is inlined, and it
 // calls no function), so that a program's polling loop pays for the
@@ -18,10 +19,13 @@
 namespace zelt::sim::lean {
 
 // What the lean read needs of the current system, in plain words: each
-// board's window and which of its words read as plain storage.
+// board's window, which of its words read as plain storage, and the bits
+// its words show from counts.
 struct Board {
   const std::uint8_t *bytes;
   const std::uint32_t *raw;  // RegisterFile::raw_reads
+  const CountBit *counted;   // RegisterFile::count_bits
+  std::size_t n_counted;
 };
 struct View {
   const std::uint64_t *wall_start;    // not 0: board time follows the wall clock
