@@ -141,6 +141,7 @@ namespace patch = zelt::sim::patch;
 constexpr std::uint32_t kReg = 0x100;        // Prescaler[0], no behaviour of its own
 constexpr std::uint32_t kHeld = 0x8091A2B3;  // bytes 80 91 a2 b3
 constexpr std::uint64_t kArith = 0x8D5, kNoAF = kArith & ~std::uint64_t{0x10};
+constexpr std::uint64_t kDirection = 0x400;  // the direction flag: the model runs with it clear
 
 struct FormCase {
   const char *name;
@@ -258,11 +259,11 @@ void expect_same(const Outcome &got, const Outcome &want, std::uint64_t flag_mas
 TEST_F(Patch, EveryFormActsAsTheCpuWouldTrappedAndPatchedOnTheBoardAndInMemory) {
   ASSERT_TRUE(patch::set_enabled(true));
   const std::uint64_t regs[] = {0x11111111C0DE7FFF, 0x0000000080000001};
-  const std::uint64_t flags[] = {0x2, 0x2 | kArith};
+  const std::uint64_t flags[] = {0x2, 0x2 | kArith, 0x2 | kDirection, 0x2 | kArith | kDirection};
   for (const FormCase &c : form_cases) {
     if (c.movbe && !has_movbe()) continue;
     SCOPED_TRACE(c.name);
-    const std::uint64_t mask = c.logic ? kNoAF : kArith;
+    const std::uint64_t mask = (c.logic ? kNoAF : kArith) | kDirection;
     for (std::uint64_t reg : regs)
       for (std::uint64_t f : flags) {
         SCOPED_TRACE(testing::Message() << std::hex << "reg " << reg << " flags " << f);

@@ -107,13 +107,24 @@ void move_vectors(CodeWriter &w, const Vectors &v, bool save) {
 
 void patched_access(Saved *s) noexcept;
 
+// Where the trampoline's out-of-line parts lie, learnt from a first writing.
+struct Parts {
+  std::uintptr_t full;    // the full path
+  std::uintptr_t set_df;  // the direction flag set again
+};
+
+constexpr std::int64_t kDirectionFlag = 0x400, kOverflowShift = 11;
+
 // Entered from a stub's call with the return address at rsp. The lean read
 // goes first, with only the general registers and the flags saved; the
-// vector state is saved for the full path alone, which starts at `full`
-// (returned: where it lies, for the second writing that knows it).
-std::size_t write(CodeWriter &w, const Vectors &v, std::uintptr_t full) {
+// vector state is saved for the full path alone. On the way out only what
+// the model may have changed is put back: the arithmetic flags (sahf, and
+// an add that overflows exactly when OF was set) and the direction flag
+// (cleared for the calls); popfq would cost as much as the rest of a lean
+// read. Returns where its parts lie, for the second writing that knows them.
+Parts write(CodeWriter &w, const Vectors &v, const Parts &at) {
   const ZydisRegister rsp = ZYDIS_REGISTER_RSP, rax = ZYDIS_REGISTER_RAX, rbx = ZYDIS_REGISTER_RBX,
-                      rdi = ZYDIS_REGISTER_RDI;
+                      rdi = ZYDIS_REGISTER_RDI, ecx = ZYDIS_REGISTER_ECX, eax = ZYDIS_REGISTER_EAX;
   const auto call = [&](const void *f) {
     w.put(ZYDIS_MNEMONIC_MOV, {reg(rdi), reg(rbx)});
     w.put(ZYDIS_MNEMONIC_MOV, {reg(rax), imm(reinterpret_cast<std::int64_t>(f))});
@@ -133,23 +144,35 @@ std::size_t write(CodeWriter &w, const Vectors &v, std::uintptr_t full) {
   w.put(ZYDIS_MNEMONIC_AND, {reg(rsp), imm(-kAlign)});
   call(reinterpret_cast<const void *>(&lean::read));
   w.put(ZYDIS_MNEMONIC_TEST, {reg(ZYDIS_REGISTER_AL), reg(ZYDIS_REGISTER_AL)});
-  w.put(ZYDIS_MNEMONIC_JZ, {imm(static_cast<std::int64_t>(full))}, ZYDIS_BRANCH_WIDTH_32);
+  w.put(ZYDIS_MNEMONIC_JZ, {imm(static_cast<std::int64_t>(at.full))}, ZYDIS_BRANCH_WIDTH_32);
   const std::size_t restore = w.label();
   w.put(ZYDIS_MNEMONIC_MOV, {reg(rsp), reg(rbx)});
-  for (int r = 0; r < REG_EFL; ++r)
+  w.put(ZYDIS_MNEMONIC_MOV, {reg(rax), mem(rsp, slot(REG_EFL), 8)});
+  w.put(ZYDIS_MNEMONIC_TEST, {reg(eax), imm(kDirectionFlag)});
+  w.put(ZYDIS_MNEMONIC_JNZ, {imm(static_cast<std::int64_t>(at.set_df))}, ZYDIS_BRANCH_WIDTH_32);
+  const std::size_t arithmetic = w.label();
+  w.put(ZYDIS_MNEMONIC_MOV, {reg(ecx), reg(eax)});
+  w.put(ZYDIS_MNEMONIC_SHR, {reg(ecx), imm(kOverflowShift)});
+  w.put(ZYDIS_MNEMONIC_AND, {reg(ecx), imm(1)});
+  w.put(ZYDIS_MNEMONIC_ADD, {reg(ZYDIS_REGISTER_CL), imm(0x7F)});
+  w.put(ZYDIS_MNEMONIC_MOV, {reg(ZYDIS_REGISTER_AH), reg(ZYDIS_REGISTER_AL)});
+  w.put(ZYDIS_MNEMONIC_SAHF);
+  for (int r = 0; r <= REG_EFL; ++r)
     if (const ZydisRegister kept = kept_in(r))
       w.put(ZYDIS_MNEMONIC_POP, {reg(kept)});
     else
       w.put(ZYDIS_MNEMONIC_LEA, {reg(rsp), mem(rsp, kSlot, 8)});
-  w.put(ZYDIS_MNEMONIC_POPFQ);
   w.put(ZYDIS_MNEMONIC_RET);
+  const std::size_t set_df = w.label();
+  w.put(ZYDIS_MNEMONIC_STD);
+  w.jump(w.address(arithmetic), ZYDIS_BRANCH_WIDTH_32);
   const std::size_t full_path = w.label();
   w.put(ZYDIS_MNEMONIC_SUB, {reg(rsp), imm(area(v))});
   move_vectors(w, v, true);
   call(reinterpret_cast<const void *>(&patched_access));
   move_vectors(w, v, false);
   w.jump(w.address(restore), ZYDIS_BRANCH_WIDTH_32);
-  return full_path;
+  return {w.address(full_path), w.address(set_df)};
 }
 
 // The model side of the trampoline: the access on the board when the
@@ -194,9 +217,9 @@ std::uintptr_t body() {
   const auto at = reinterpret_cast<std::uintptr_t>(m);
   std::uint8_t bytes[kPage];
   CodeWriter first(bytes, sizeof bytes, at);
-  const std::size_t full = write(first, this_machine(), at);
+  const Parts parts = write(first, this_machine(), {at, at});
   CodeWriter w(bytes, sizeof bytes, at);
-  write(w, this_machine(), w.address(full));
+  write(w, this_machine(), parts);
   if (!first.ok() || !w.ok() ||
       !code_write::write_unreached(at, bytes, w.label(), PROT_READ | PROT_EXEC)) {
     real::munmap(m, kPage);
