@@ -76,7 +76,15 @@ int lock_spinning(pthread_mutex_t *m) {
 
 }  // namespace
 
-std::atomic<std::uint64_t> model_visits{0};
+std::atomic<std::uint64_t> model_visits{0}, part_visits{0};
+
+namespace {
+// n added to a count that only the model lock's holder changes (whose
+// thread's handlers wait meanwhile): one add, without the bus lock.
+void count_held(std::uint64_t n) {
+  asm volatile("addq %1, %0" : "+m"(model_visits) : "r"(n) : "memory", "cc");
+}
+}  // namespace
 
 void wait_for_part_readers(HostedSystem &sys) {
   each_fifo_lock(&sys, [](pthread_mutex_t &m) { PartLock once(m); });
@@ -93,11 +101,11 @@ void let_others_in(HostedSystem *sys) {
 
 PartVisit::PartVisit() {
   signals::enter();
-  count_up(model_visits, kVisitBegun + 1);
+  count_up(part_visits, kVisitBegun + 1);
 }
 
 PartVisit::~PartVisit() {
-  count_up(model_visits, ~std::uint64_t{0});  // one less
+  count_up(part_visits, ~std::uint64_t{0});  // one less
   signals::leave();
 }
 
@@ -107,11 +115,11 @@ ModelLock::ModelLock(HostedSystem *sys) : mutex_(mutex_of(sys)), owner_died_(fal
     pthread_mutex_consistent(mutex_);
     owner_died_ = true;
   }
-  count_up(model_visits, kVisitBegun + 1);
+  count_held(kVisitBegun + 1);
 }
 
 ModelLock::~ModelLock() {
-  count_up(model_visits, ~std::uint64_t{0});  // one less
+  count_held(~std::uint64_t{0});  // one less
   pthread_mutex_unlock(mutex_);
   signals::leave();
 }

@@ -20,10 +20,12 @@ class HostedSystem;
 // This process's visits to the model: the number begun (above the low 16
 // bits) and those under way (the low 16 bits). A read that goes around the
 // model (host/access/plain_read.h) keeps its place in the trace when the
-// number stood still and none was under way while it read.
-extern std::atomic<std::uint64_t> model_visits;
+// number stood still and none was under way while it read. Visits under
+// the model lock are counted by its holder alone (no bus lock needed);
+// visits of a part, under that part's lock, apart.
+extern std::atomic<std::uint64_t> model_visits, part_visits;
 [[gnu::always_inline]] inline std::uint64_t visits() {
-  return model_visits.load(std::memory_order_acquire);
+  return model_visits.load(std::memory_order_acquire) + part_visits.load(std::memory_order_acquire);
 }
 constexpr std::uint64_t VISITS_UNDER_WAY = 0xFFFF;
 
