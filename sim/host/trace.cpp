@@ -94,22 +94,23 @@ struct FlushAtExit {
 // Nor count the claims of threads it does not have.
 [[maybe_unused]] const int fork_handler = pthread_atfork(nullptr, nullptr, [] {
   file_used = 0;
-  records.in_flight = 0;
+  records.claimed = records.claimed & kIndexMask;
 });
 
 }  // namespace
 
 Records records;
 
+namespace {
+// A record claimed under the model lock.
 std::size_t claim() {
   if (!records.kept) return NO_RECORD;
-  const std::size_t i = count_up(records.claimed, 1);
-  if (Record *r = place(i)) {
-    std::atomic_ref<char>(r->dir).store(0, std::memory_order_relaxed);
-    return i;
-  }
-  return NO_RECORD;
+  const std::size_t i = count_up(records.claimed, 1) & kIndexMask;
+  return emptied(place(i), i);
 }
+}  // namespace
+
+bool begin_claim(std::size_t &at) { return begin_claim_at(at, place); }
 
 bool kept_in_memory_only() {
   const HostedSystem *sys = current_system();
@@ -140,12 +141,11 @@ void record(int board, std::uint32_t offset, unsigned width, Dir dir, std::uint3
 // begins after what was claimed instead.
 void clear() {
   records.clearing.store(true, std::memory_order_seq_cst);
-  if (records.in_flight.load(std::memory_order_seq_cst) == 0) {
-    records.claimed = 0;
+  std::uint64_t w = records.claimed.load(std::memory_order_seq_cst);
+  if (w < kInFlightOne && records.claimed.compare_exchange_strong(w, 0))
     records.first = 0;
-  } else {
-    records.first = records.claimed.load();
-  }
+  else
+    records.first = records.claimed.load() & kIndexMask;
   records.clearing.store(false, std::memory_order_seq_cst);
 }
 
@@ -154,7 +154,7 @@ void set_memory(bool on) { records.kept = on; }
 namespace {
 template <class Each>
 void each_record(Each each) {
-  const std::uint64_t end = records.claimed;
+  const std::uint64_t end = records.claimed & kIndexMask;
   for (std::uint64_t i = records.first; i < end; ++i) {
     const Record *r = mapped(i);
     if (const char dir = r ? dir_of(*r) : 0) each(*r, dir);

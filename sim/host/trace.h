@@ -29,11 +29,10 @@ std::size_t count();
 std::vector<Access> list();
 void set_memory(bool on);  // keep accesses in memory (on by default)
 
-// Accesses recorded without the model lock (host/trace_records.h): a
-// record claimed, its chunk mapped if need be (NO_RECORD: none kept); only
+// Accesses recorded without the model lock (host/trace_records.h), only
 // while accesses are kept in memory alone (no trace file, no system-wide
-// trace).
-std::size_t claim();
+// trace): a record claimed, its chunk mapped if need be, until end_claim().
+bool begin_claim(std::size_t &at);
 bool kept_in_memory_only();
 
 // The trace file: opened once, lines buffered, flushed by flush(). A file

@@ -3,8 +3,9 @@
 // allocates. A record is claimed before it is filled, so that accesses
 // recorded without the model lock (host/access/plain_read.h) take their
 // places in the order they happen; one claimed for an access that then
-// went to the model is left empty, and shows in no list. Inlined where it is used: the lean read
-// (host/access/lean_read.h) runs it with the general registers alone.
+// went to the model is left empty, and shows in no list. Inlined where it
+// is used: the lean read (host/access/lean_read.h) runs it with the general
+// registers alone.
 #ifndef ZELT_SIM_TRACE_RECORDS_H
 #define ZELT_SIM_TRACE_RECORDS_H
 
@@ -31,11 +32,16 @@ constexpr std::size_t kChunk = 1 << 16;  // records per chunk
 constexpr std::size_t kChunks = 1 << 14;
 constexpr std::size_t NO_RECORD = SIZE_MAX;
 
+// Records claimed (the low bits), and, above them, the claims made without
+// the model lock that are not filled yet: one word, so that such a claim
+// costs one bus-locked add on the way in and one on the way out.
+constexpr std::uint64_t kIndexBits = 48, kInFlightOne = std::uint64_t{1} << kIndexBits,
+                        kIndexMask = kInFlightOne - 1;
+
 struct Records {
   std::atomic<Record *> chunks[kChunks];
-  std::atomic<std::uint64_t> claimed{0};
-  std::atomic<std::uint64_t> first{0};      // where the trace begins since it was last cleared
-  std::atomic<std::uint64_t> in_flight{0};  // claims made without the model lock, not yet filled
+  std::atomic<std::uint64_t> claimed{0};  // index and claims in flight, as above
+  std::atomic<std::uint64_t> first{0};    // where the trace begins since it was last cleared
   std::atomic<bool> clearing{false};
   std::atomic<bool> kept{true};        // accesses are kept in memory
   std::atomic<bool> file_open{false};  // and written to a trace file
@@ -49,27 +55,30 @@ extern Records records;
   return chunk ? &chunk[i % kChunk] : nullptr;
 }
 
-// Claims made without the model lock go between these two: a trace cleared
-// meanwhile is not rewound under them (false: it is being cleared, the
-// access goes to the model).
-[[gnu::always_inline]] inline bool begin_claims() {
-  count_up(records.in_flight, 1);
-  if (!records.clearing.load(std::memory_order_seq_cst)) return true;
-  count_up(records.in_flight, ~std::uint64_t{0});
-  return false;
+// The record at i (r, when its chunk is mapped) made empty, to be filled:
+// i, else NO_RECORD (the claim given up: the record stays empty).
+[[gnu::always_inline]] inline std::size_t emptied(Record *r, std::size_t i) {
+  if (!r) return NO_RECORD;
+  std::atomic_ref<char>(r->dir).store(0, std::memory_order_relaxed);
+  return i;
 }
-[[gnu::always_inline]] inline void end_claims() { count_up(records.in_flight, ~std::uint64_t{0}); }
 
-// A record claimed where its chunk is mapped already, else NO_RECORD (the
-// claim given up: the record stays empty).
-[[gnu::always_inline]] inline std::size_t claim_mapped() {
-  const std::size_t i = count_up(records.claimed, 1);
-  if (Record *r = mapped(i)) {
-    std::atomic_ref<char>(r->dir).store(0, std::memory_order_relaxed);
-    return i;
+// A claim made without the model lock: the next record, counted in flight
+// until end_claim() so that a trace cleared meanwhile is not rewound under
+// it; at is its index, or NO_RECORD when where(index) (the record, its
+// chunk mapped or not) gives none. false: the trace is being cleared, the
+// access goes to the model.
+template <class Where>
+[[gnu::always_inline]] inline bool begin_claim_at(std::size_t &at, Where where) {
+  const std::uint64_t w = count_up(records.claimed, kInFlightOne + 1);
+  if (records.clearing.load(std::memory_order_seq_cst)) {
+    count_up(records.claimed, -kInFlightOne);
+    return false;
   }
-  return NO_RECORD;
+  at = emptied(where(w & kIndexMask), w & kIndexMask);
+  return true;
 }
+[[gnu::always_inline]] inline void end_claim() { count_up(records.claimed, -kInFlightOne); }
 
 [[gnu::always_inline]] inline void fill(std::size_t at, int board, std::uint32_t offset,
                                         unsigned width, Dir dir, std::uint32_t value) {

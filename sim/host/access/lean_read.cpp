@@ -67,13 +67,13 @@ bool read(trampoline::Saved *s) noexcept {
     return true;
   }
   const std::uint64_t before = visits();
-  if (before & VISITS_UNDER_WAY || !tracing::begin_claims()) return false;
-  const std::size_t at = tracing::claim_mapped();
+  std::size_t at;
+  if (before & VISITS_UNDER_WAY || !tracing::begin_claim_at(at, tracing::mapped)) return false;
   const std::uint32_t value = lane(b.bytes, counted, o, op.width);
   std::atomic_thread_fence(std::memory_order_acquire);
   const bool placed = at != tracing::NO_RECORD && visits() == before;
   if (placed) tracing::fill(at, w.board, o, op.width, Dir::Read, value);
-  tracing::end_claims();
+  tracing::end_claim();
   if (!placed) return false;
   take_read(op, s->gregs, value);
   return true;

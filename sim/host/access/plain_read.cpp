@@ -28,13 +28,14 @@ bool part_read(HostedSystem &sys, Board &b, std::uint32_t off, unsigned width,
   const RegionHeader &h = sys.header();
   PartVisit visit;
   PartLock held(*b.regs.guard_of(off));
+  const bool kept = tracing::records.kept;
+  std::size_t at = tracing::NO_RECORD;
   if (__atomic_load_n(&h.vcd.on, __ATOMIC_RELAXED) ||
-      __atomic_load_n(&h.web.watching, __ATOMIC_RELAXED) || !tracing::begin_claims())
+      __atomic_load_n(&h.web.watching, __ATOMIC_RELAXED) || (kept && !tracing::begin_claim(at)))
     return false;
-  const std::size_t at = tracing::claim();
   value = b.regs.bus_read_guarded(off, width);
   if (at != tracing::NO_RECORD) tracing::fill(at, b.id(), off, width, Dir::Read, value);
-  tracing::end_claims();
+  if (kept) tracing::end_claim();
   return true;
 }
 
@@ -51,13 +52,13 @@ bool read(int board, std::uint32_t off, unsigned width, std::uint32_t &value) {
     return true;
   }
   const std::uint64_t before = visits();
-  if (before & VISITS_UNDER_WAY || !tracing::begin_claims()) return false;
-  const std::size_t at = tracing::claim();
+  std::size_t at;
+  if (before & VISITS_UNDER_WAY || !tracing::begin_claim(at)) return false;
   value = b->regs.bus_read(off, width);
   std::atomic_thread_fence(std::memory_order_acquire);
   const bool placed = visits() == before;
   if (placed && at != tracing::NO_RECORD) tracing::fill(at, board, off, width, Dir::Read, value);
-  tracing::end_claims();
+  tracing::end_claim();
   return placed;
 }
 
