@@ -1,9 +1,9 @@
 // The simulated boards' own cost: register accesses per second, and events
 // per second from the generator into a receiver's FIFO and out again; each
 // with the accessing instructions patched (the default) and trapping every
-// time (NoPatch), on boards of this process and on a shared system (Shared),
-// beside the machine's fault round trip; one step of manual board time; and
-// (process_rows.cpp) the same work in several processes at once.
+// time (NoPatch), beside the machine's fault round trip; one step of manual
+// board time; and (process_rows.cpp) the same work on a shared system and
+// in several processes at once.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <signal.h>
@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,26 +30,19 @@ namespace {
 namespace sim = zelt::sim;
 using zelt::bench::keep_trace_small;
 
-// A generator and a receiver: boards of this process, or those of a shared
-// system with manual time (named after the row, `shared`) that the
-// benchmark starts, attaches to and stops again.
+// A generator and a receiver, boards of this process. (The rows on a shared
+// system run in a process of their own, process_rows.cpp: attaching starts
+// a thread, and the rows after them find this process as it was.)
 struct Boards {
-  explicit Boards(const char *shared = nullptr) {
-    if (shared) {
-      system.emplace(shared, 1);
-      sim::shared::attach(system->name());
-    } else {
-      sim::reset(1);
-    }
+  Boards() {
+    sim::reset(1);
     evg_fd = EvgOpen(&eg, sim::evg_path().c_str());
     evr_fd = EvrOpen(&er, sim::evr_path(0).c_str());
   }
   ~Boards() {
     EvrClose(evr_fd);
     EvgClose(evg_fd);
-    if (system) sim::reset(1);
   }
-  std::optional<zelt::bench::SharedSystem> system;
   volatile ZeltEgRegs *eg = nullptr;
   volatile ZeltErRegs *er = nullptr;
   int evg_fd = -1, evr_fd = -1;
@@ -76,10 +68,9 @@ struct Waveform {
 };
 
 // How a row runs: with patching as the process has it, or every access
-// trapping; on boards of this process or on a shared system.
+// trapping.
 struct Mode {
   bool trapping = false;
-  const char *shared = nullptr;  // the row's shared system
 };
 constexpr Mode kTrapping{.trapping = true};
 
@@ -99,7 +90,7 @@ class NoPatch {
 };
 
 void reads(benchmark::State &state, Mode m = {}) {
-  Boards b(m.shared);
+  Boards b;
   NoPatch off(m.trapping);
   std::uint64_t i = 0;
   for (auto _ : state) {
@@ -110,7 +101,7 @@ void reads(benchmark::State &state, Mode m = {}) {
 }
 
 void writes(benchmark::State &state, Mode m = {}) {
-  Boards b(m.shared);
+  Boards b;
   NoPatch off(m.trapping);
   std::uint64_t i = 0;
   for (auto _ : state) {
@@ -121,10 +112,9 @@ void writes(benchmark::State &state, Mode m = {}) {
 }
 
 // One event per iteration: EvgSendSWEvent (3 accesses), then EvrGetFIFOEvent
-// (4 accesses) takes it out; on a shared system, or with every signal
-// recorded in a waveform.
+// (4 accesses) takes it out; or with every signal recorded in a waveform.
 void events(benchmark::State &state, Mode m = {}, bool waveform = false) {
-  Boards b(m.shared);
+  Boards b;
   NoPatch off(m.trapping);
   Waveform w(waveform);
   zelt::bench::arm_sender(b.eg);
@@ -146,11 +136,6 @@ void EventsToFifo(benchmark::State &state) { events(state); }
 void TrappedReadNoPatch(benchmark::State &state) { reads(state, kTrapping); }
 void TrappedWriteNoPatch(benchmark::State &state) { writes(state, kTrapping); }
 void EventsToFifoNoPatch(benchmark::State &state) { events(state, kTrapping); }
-
-// The same work on a shared system, whose model runs in this process on the
-// system's memory under its robust lock.
-void SharedTrappedRead(benchmark::State &state) { reads(state, {.shared = "read"}); }
-void SharedEventsToFifo(benchmark::State &state) { events(state, {.shared = "events"}); }
 
 // What the machine charges for the fault and the signal round trip alone: a
 // load from a page without access rights, skipped by an empty handler. No
@@ -215,16 +200,11 @@ void PulseToOutputVcd(benchmark::State &state) { pulse_to_output(state, 1, true)
 void PulseToEveryOutput(benchmark::State &state) { pulse_to_output(state, 0, false); }
 void PulseToEveryOutputVcd(benchmark::State &state) { pulse_to_output(state, 0, true); }
 
-// One tick of manual board time on an idle system: on boards of this
-// process, and on a shared system this process is attached to.
+// One tick of manual board time on an idle system of this process (on a
+// shared system: process_rows.cpp).
 void PrivateAdvance(benchmark::State &state) {
   Boards b;
   for (auto _ : state) sim::advance(1);
-  state.SetItemsProcessed(state.iterations());
-}
-void SharedAdvance(benchmark::State &state) {
-  Boards b("advance");
-  for (auto _ : state) sim::shared::advance(b.system->name(), 1);
   state.SetItemsProcessed(state.iterations());
 }
 
@@ -235,12 +215,11 @@ struct Row {
 #define ZELT_ROW(f) \
   Row { #f, f }
 constexpr Row kRows[] = {
-    ZELT_ROW(FaultRoundTripFloor), ZELT_ROW(TrappedRead),           ZELT_ROW(TrappedWrite),
-    ZELT_ROW(EventsToFifo),        ZELT_ROW(TrappedReadNoPatch),    ZELT_ROW(TrappedWriteNoPatch),
-    ZELT_ROW(EventsToFifoNoPatch), ZELT_ROW(SharedTrappedRead),     ZELT_ROW(SharedEventsToFifo),
-    ZELT_ROW(EventsToFifoVcd),     ZELT_ROW(PulseToOutput),         ZELT_ROW(PulseToOutputVcd),
-    ZELT_ROW(PulseToEveryOutput),  ZELT_ROW(PulseToEveryOutputVcd), ZELT_ROW(PrivateAdvance),
-    ZELT_ROW(SharedAdvance),
+    ZELT_ROW(FaultRoundTripFloor), ZELT_ROW(TrappedRead),        ZELT_ROW(TrappedWrite),
+    ZELT_ROW(EventsToFifo),        ZELT_ROW(TrappedReadNoPatch), ZELT_ROW(TrappedWriteNoPatch),
+    ZELT_ROW(EventsToFifoNoPatch), ZELT_ROW(EventsToFifoVcd),    ZELT_ROW(PulseToOutput),
+    ZELT_ROW(PulseToOutputVcd),    ZELT_ROW(PulseToEveryOutput), ZELT_ROW(PulseToEveryOutputVcd),
+    ZELT_ROW(PrivateAdvance),
 };
 #undef ZELT_ROW
 

@@ -1,8 +1,10 @@
-// Rows whose work runs in several processes at once, forked once the row
-// has started, over one window: items per second are those of all the
-// processes together. Each counterpart does the same work on boards of its
-// own per process (sim::reset), which scales with the machine's CPUs; the
-// Shared rows do it on one shared system that every process attaches to.
+// Rows whose work runs in processes forked once the row has started, over
+// one window: items per second are those of all the processes together.
+// Each counterpart does the same work on boards of its own per process
+// (sim::reset), which scales with the machine's CPUs; the Shared rows do it
+// on one shared system that every process attaches to. SharedTrappedRead,
+// SharedEventsToFifo and SharedAdvance are the work of their bench_sim
+// counterparts in one attached process.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -90,10 +92,10 @@ void fail_on_drops(int receiver) {
                              std::to_string(receiver));
 }
 
-// Boards of its own: the process sends each event and takes it out of its
-// receiver's FIFO, as EventsToFifo does.
-std::uint64_t send_and_drain(Window &w) {
-  Boards b("");
+// The process sends each event and takes it out of its receiver's FIFO, as
+// EventsToFifo does: on boards of its own, or on the shared system's.
+std::uint64_t send_and_drain(Window &w, const std::string &system = "") {
+  Boards b(system);
   volatile ZeltEgRegs *eg = b.generator();
   volatile ZeltErRegs *er = b.receiver(0);
   arm_sender(eg);
@@ -200,6 +202,25 @@ void events(benchmark::State &state, int n, bool shared) {
   });
 }
 
+// Manual board time advanced one tick at a time by an attached process.
+std::uint64_t advances(const std::string &system, Window &w) {
+  Boards b(system);
+  w.begin();
+  std::uint64_t i = 0;
+  for (; !w.over(); ++i) sim::shared::advance(system, 1);
+  return i;
+}
+
+// The work of a row of bench_sim on a shared system of one receiver, in one
+// process of its own: attaching starts a thread, which would stay with the
+// rows measured after it in this process.
+template <class Work>
+void one_attached(benchmark::State &state, const std::string &row, Work work) {
+  on_shared_system(state, row, 1, [&](const std::string &system) {
+    in_processes(state, 1, [&](int, Window &w) { return work(system, w); });
+  });
+}
+
 template <class Row>
 void add(const std::string &name, Row row) {
   benchmark::RegisterBenchmark(name.c_str(), row)->UseManualTime()->Iterations(1);
@@ -208,6 +229,16 @@ void add(const std::string &name, Row row) {
 }  // namespace
 
 void register_process_rows(const std::vector<int> &counts) {
+  add("SharedTrappedRead", [](benchmark::State &s) {
+    one_attached(s, "read", [](const std::string &system, Window &w) {
+      return own_receiver_reads(system, 0, w);
+    });
+  });
+  add("SharedEventsToFifo", [](benchmark::State &s) {
+    one_attached(s, "events",
+                 [](const std::string &system, Window &w) { return send_and_drain(w, system); });
+  });
+  add("SharedAdvance", [](benchmark::State &s) { one_attached(s, "advance", advances); });
   add("SameBoard1", [](benchmark::State &s) { same_board(s, 1); });
   for (const int n : counts) {
     const std::string count = std::to_string(n);

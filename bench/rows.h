@@ -69,9 +69,10 @@ inline void arm_fifo(volatile ZeltErRegs *er) {
   EvrEnableFIFO(er, 1);
 }
 
-// Registers, for one repetition, the rows whose work runs in several
-// processes at once: SameBoard1, then for each count N PrivateScalingN,
-// SharedScalingN, PrivateEventsN, SharedEventsN and SharedSameBoardN.
+// Registers, for one repetition, the rows whose work runs in processes of
+// their own: SharedTrappedRead, SharedEventsToFifo, SharedAdvance,
+// SameBoard1, then for each count N PrivateScalingN, SharedScalingN,
+// PrivateEventsN, SharedEventsN and SharedSameBoardN.
 void register_process_rows(const std::vector<int> &counts);
 
 }  // namespace zelt::bench
