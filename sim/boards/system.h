@@ -88,7 +88,8 @@ class System {
   // (Stored whole, as a lock-free read may look at what decides.)
   void interrupts_changed() { __atomic_store_n(&state_.irq_dirty, 1, __ATOMIC_RELAXED); }
   bool take_interrupts_changed() {
-    return __atomic_exchange_n(&state_.irq_dirty, 0, __ATOMIC_RELAXED) != 0;
+    return __atomic_load_n(&state_.irq_dirty, __ATOMIC_RELAXED) != 0 &&
+           __atomic_exchange_n(&state_.irq_dirty, 0, __ATOMIC_RELAXED) != 0;
   }
 
   // Set once the boards are gone (their system stopped).

@@ -43,7 +43,7 @@ void emulate(const Op &op, greg_t *g, std::uintptr_t addr, const windows::Window
   const std::uintptr_t off = addr - w.base;
   const unsigned bytes = op.width / 8;
   if (off + bytes > w.len) stop(rip, "access outside the board's window", w, addr);
-  if (off % bytes != 0) stop(rip, "unaligned access", w, addr);
+  if (!aligned(off, op)) stop(rip, "unaligned access", w, addr);
   const bool writes = writes_board(op);
   if (writes && !(w.prot & PROT_WRITE))
     stop(rip, "store to a window mapped without write access", w, addr);

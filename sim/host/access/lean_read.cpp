@@ -54,7 +54,7 @@ bool read(trampoline::Saved *s) noexcept {
   const std::uintptr_t off = addr - w.base;
   const unsigned bytes = op.width / 8u;
   const View *v = current.load(std::memory_order_acquire);
-  if (off + bytes > w.len || off % bytes != 0 || !(w.prot & PROT_READ) || !v ||
+  if (off + bytes > w.len || !aligned(off, op) || !(w.prot & PROT_READ) || !v ||
       w.board >= v->boards || *v->wall_start || *v->system_trace || *v->removed ||
       tracing::records.file_open.load(std::memory_order_relaxed))
     return false;

@@ -84,6 +84,13 @@ constexpr greg_t ARITH_FLAGS = CF | PF | AF | ZF | SF | OF;
   return static_cast<std::uint32_t>(r);
 }
 
+// Whether an access of the instruction at offset off is aligned to its
+// width (a power of two: no division, which costs as much as the rest of
+// a lean read).
+[[gnu::always_inline]] inline bool aligned(std::uintptr_t off, const Op &op) {
+  return (off & (op.width / 8u - 1)) == 0;
+}
+
 // Whether the instruction changes the board (a store, or arithmetic that
 // writes its result to memory).
 [[gnu::always_inline]] inline bool writes_board(const Op &op) {

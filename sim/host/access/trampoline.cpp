@@ -63,7 +63,8 @@ struct Vectors {
   ZydisMnemonic kmov;  // ZYDIS_MNEMONIC_INVALID: no mask registers
   std::uint16_t kwidth;
 };
-constexpr std::int64_t kAlign = 64, kMasks = 8, kMaskSlot = 8, kMxcsr = 4;
+// MXCSR as the program had it, and beside it as the model left it.
+constexpr std::int64_t kAlign = 64, kMasks = 8, kMaskSlot = 8, kMxcsr = 4, kMxcsrSlots = 2;
 constexpr Vectors kSse{
     ZYDIS_MNEMONIC_MOVDQA, ZYDIS_REGISTER_XMM0, 16, 16, ZYDIS_MNEMONIC_INVALID, 0};
 constexpr Vectors kAvx{
@@ -80,11 +81,12 @@ std::int64_t mxcsr_at(const Vectors &v) {
   return masks_at(v) + (has_masks(v) ? kMasks * kMaskSlot : 0);
 }
 std::int64_t area(const Vectors &v) {
-  return (mxcsr_at(v) + kMxcsr + kAlign - 1) / kAlign * kAlign;
+  return (mxcsr_at(v) + kMxcsrSlots * kMxcsr + kAlign - 1) / kAlign * kAlign;
 }
 
-// Moves the vector state to the save area (save) or back. AVX-512's moves
-// name their mask register: k0, none.
+// Moves the vector state to the save area (save) or back, MXCSR saved
+// (write() puts it back, when the model changed it). AVX-512's moves name
+// their mask register: k0, none.
 void move_vectors(CodeWriter &w, const Vectors &v, bool save) {
   const ZydisRegister rsp = ZYDIS_REGISTER_RSP;
   const auto move = [&](ZydisMnemonic m, ZydisRegister r, ZydisEncoderOperand at, bool masked) {
@@ -94,7 +96,6 @@ void move_vectors(CodeWriter &w, const Vectors &v, bool save) {
     else
       save ? w.put(m, {at, reg(r)}) : w.put(m, {reg(r), at});
   };
-  if (!save) w.put(ZYDIS_MNEMONIC_LDMXCSR, {mem(rsp, mxcsr_at(v), kMxcsr)});
   if (has_masks(v))
     for (int n = 0; n < kMasks; ++n)
       move(v.kmov, static_cast<ZydisRegister>(ZYDIS_REGISTER_K0 + n),
@@ -109,8 +110,9 @@ void patched_access(Saved *s) noexcept;
 
 // Where the trampoline's out-of-line parts lie, learnt from a first writing.
 struct Parts {
-  std::uintptr_t full;    // the full path
-  std::uintptr_t set_df;  // the direction flag set again
+  std::uintptr_t full;          // the full path
+  std::uintptr_t set_df;        // the direction flag set again
+  std::uintptr_t reload_mxcsr;  // MXCSR put back
 };
 
 constexpr std::int64_t kDirectionFlag = 0x400, kOverflowShift = 11;
@@ -121,7 +123,10 @@ constexpr std::int64_t kDirectionFlag = 0x400, kOverflowShift = 11;
 // the model may have changed is put back: the arithmetic flags (sahf, and
 // an add that overflows exactly when OF was set) and the direction flag
 // (cleared for the calls); popfq would cost as much as the rest of a lean
-// read. Returns where its parts lie, for the second writing that knows them.
+// read. Likewise MXCSR is loaded again only when the model changed it (an
+// exception flag of its own arithmetic, say): ldmxcsr costs a third of
+// saving and restoring every vector register. Returns where its parts lie,
+// for the second writing that knows them.
 Parts write(CodeWriter &w, const Vectors &v, const Parts &at) {
   const ZydisRegister rsp = ZYDIS_REGISTER_RSP, rax = ZYDIS_REGISTER_RAX, rbx = ZYDIS_REGISTER_RBX,
                       rdi = ZYDIS_REGISTER_RDI, ecx = ZYDIS_REGISTER_ECX, eax = ZYDIS_REGISTER_EAX;
@@ -170,9 +175,20 @@ Parts write(CodeWriter &w, const Vectors &v, const Parts &at) {
   w.put(ZYDIS_MNEMONIC_SUB, {reg(rsp), imm(area(v))});
   move_vectors(w, v, true);
   call(reinterpret_cast<const void *>(&patched_access));
+  const ZydisEncoderOperand program_mxcsr = mem(rsp, mxcsr_at(v), kMxcsr),
+                            model_mxcsr = mem(rsp, mxcsr_at(v) + kMxcsr, kMxcsr);
+  w.put(ZYDIS_MNEMONIC_STMXCSR, {model_mxcsr});
+  w.put(ZYDIS_MNEMONIC_MOV, {reg(eax), model_mxcsr});
+  w.put(ZYDIS_MNEMONIC_CMP, {reg(eax), program_mxcsr});
+  w.put(ZYDIS_MNEMONIC_JNZ, {imm(static_cast<std::int64_t>(at.reload_mxcsr))},
+        ZYDIS_BRANCH_WIDTH_32);
+  const std::size_t vectors_back = w.label();
   move_vectors(w, v, false);
   w.jump(w.address(restore), ZYDIS_BRANCH_WIDTH_32);
-  return {w.address(full_path), w.address(set_df)};
+  const std::size_t reload_mxcsr = w.label();
+  w.put(ZYDIS_MNEMONIC_LDMXCSR, {program_mxcsr});
+  w.jump(w.address(vectors_back), ZYDIS_BRANCH_WIDTH_32);
+  return {w.address(full_path), w.address(set_df), w.address(reload_mxcsr)};
 }
 
 // The model side of the trampoline: the access on the board when the
@@ -217,7 +233,7 @@ std::uintptr_t body() {
   const auto at = reinterpret_cast<std::uintptr_t>(m);
   std::uint8_t bytes[kPage];
   CodeWriter first(bytes, sizeof bytes, at);
-  const Parts parts = write(first, this_machine(), {at, at});
+  const Parts parts = write(first, this_machine(), {at, at, at});
   CodeWriter w(bytes, sizeof bytes, at);
   write(w, this_machine(), parts);
   if (!first.ok() || !w.ok() ||
