@@ -12,6 +12,15 @@ namespace zelt::sim::plain {
 
 namespace {
 
+// While something watches the boards' signals, every part's reader goes to
+// the model (part_read): the part's lock is nobody else's then. (The flags
+// change under the model lock, and whoever sets them waits for the part's
+// readers.)
+bool watched(const RegionHeader &h) {
+  return __atomic_load_n(&h.vcd.on, __ATOMIC_RELAXED) ||
+         __atomic_load_n(&h.web.watching, __ATOMIC_RELAXED);
+}
+
 // With the wall clock, what falls due by now runs before an access returns:
 // the model takes the read then.
 bool nothing_due(HostedSystem &sys) {
@@ -25,14 +34,11 @@ bool nothing_due(HostedSystem &sys) {
 // the order the part's readers take it.
 bool part_read(HostedSystem &sys, Board &b, std::uint32_t off, unsigned width,
                std::uint32_t &value) {
-  const RegionHeader &h = sys.header();
   PartVisit visit;
   PartLock held(*b.regs.guard_of(off));
   const bool kept = tracing::records.kept;
   std::size_t at = tracing::NO_RECORD;
-  if (__atomic_load_n(&h.vcd.on, __ATOMIC_RELAXED) ||
-      __atomic_load_n(&h.web.watching, __ATOMIC_RELAXED) || (kept && !tracing::begin_claim(at)))
-    return false;
+  if (watched(sys.header()) || (kept && !tracing::begin_claim(at))) return false;
   value = b.regs.bus_read_guarded(off, width);
   if (at != tracing::NO_RECORD) tracing::fill(at, b.id(), off, width, Dir::Read, value);
   if (kept) tracing::end_claim();
@@ -60,6 +66,11 @@ bool read(int board, std::uint32_t off, unsigned width, std::uint32_t &value) {
   if (placed && at != tracing::NO_RECORD) tracing::fill(at, board, off, width, Dir::Read, value);
   tracing::end_claim();
   return placed;
+}
+
+std::uint32_t read_in_model(HostedSystem &sys, Board &b, std::uint32_t off, unsigned width) {
+  return b.regs.part_read(off) && watched(sys.header()) ? b.regs.bus_read_guarded(off, width)
+                                                        : b.regs.bus_read(off, width);
 }
 
 }  // namespace zelt::sim::plain
