@@ -99,7 +99,17 @@ TEST_F(CppArgs, RefusedBeforeAnyRegisterIsTouched) {
          const zelt::SeqEvent seq[] = {{10, 1}, {20, 300}};
          g.load_seq_ram(0, seq);
        },
-       "load_seq_ram: events[1]: code must be 0..255, not 300"},
+       "load_seq_ram: events[1]: code must be 1..255, not 300"},
+      {[&] {
+         const zelt::SeqEvent seq[] = {{10, 1}, {20, 0}};
+         g.load_seq_ram(0, seq);
+       },
+       "load_seq_ram: events[1]: code must be 1..255, not 0"},
+      {[&] {
+         const zelt::SeqEvent seq[] = {{10, 1}, {10, 2}};
+         g.load_seq_ram(0, seq);
+       },
+       "load_seq_ram: events[1]: timestamps must rise from entry to entry, got 10 after 10"},
       {[&] { g.load_seq_ram(0, std::vector<zelt::SeqEvent>(2049)); },
        "load_seq_ram: events must be at most 2048 entries, not 2049"},
   };

@@ -209,9 +209,10 @@ class Generator : public Board<ZeltEgRegs> {
   /**
    * @brief Loads a sequence from position 0 on with set_seq_ram_event(), and ends it with an
    * entry of code 0 at the last timestamp (unless it fills the RAM). Every entry is checked
-   * before the first is written.
+   * before the first is written, as zelt-evg seq load checks a file.
    * @param ram 0..1.
-   * @param events at most 2048 entries, their codes 0..255.
+   * @param events at most 2048 entries, their codes 1..255 (0 would end the sequence there),
+   *   their timestamps rising from entry to entry.
    */
   void load_seq_ram(Integer ram, std::span<const SeqEvent> events) {
     const char *op = "load_seq_ram";
@@ -220,11 +221,16 @@ class Generator : public Board<ZeltEgRegs> {
       throw std::invalid_argument(std::string(op) + ": events must be at most " +
                                   std::to_string(EVG_SEQRAM_ENTRIES) + " entries, not " +
                                   std::to_string(events.size()));
-    for (std::size_t i = 0; i < events.size(); ++i)
-      if (events[i].code > EVG_CODE_LAST)
-        throw std::invalid_argument(std::string(op) + ": events[" + std::to_string(i) +
-                                    "]: code must be 0.." + std::to_string(EVG_CODE_LAST) +
+    for (std::size_t i = 0; i < events.size(); ++i) {
+      const std::string at = std::string(op) + ": events[" + std::to_string(i) + "]: ";
+      if (events[i].code < 1 || events[i].code > EVG_CODE_LAST)
+        throw std::invalid_argument(at + "code must be 1.." + std::to_string(EVG_CODE_LAST) +
                                     ", not " + std::to_string(events[i].code));
+      if (i > 0 && events[i].timestamp <= events[i - 1].timestamp)
+        throw std::invalid_argument(at + "timestamps must rise from entry to entry, got " +
+                                    std::to_string(events[i].timestamp) + " after " +
+                                    std::to_string(events[i - 1].timestamp));
+    }
     std::size_t pos = 0;
     for (const SeqEvent &e : events) set_seq_ram_event(ram, pos++, e.timestamp, e.code);
     if (pos < EVG_SEQRAM_ENTRIES)

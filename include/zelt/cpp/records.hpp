@@ -11,7 +11,7 @@ namespace zelt {
 
 /** One event taken out of the receiver's event FIFO (FIFOEvent). */
 struct Event {
-  std::uint32_t code;       ///< The event code, 0..255 (EventCode).
+  std::uint32_t code;       ///< The event code, 1..255 (code 0 ends a sequence).(EventCode).
   std::uint32_t seconds;    ///< The seconds counter when it arrived (TimestampHigh).
   std::uint32_t timestamp;  ///< The timestamp counter when it arrived (TimestampLow).
   /** @brief Equal when every member is. @return whether they are. */
@@ -29,7 +29,7 @@ struct EvanEvent {
 /** One entry of a sequence to load into a sequence RAM (Generator::load_seq_ram()). */
 struct SeqEvent {
   std::uint32_t timestamp;  ///< When it is sent: event-clock ticks after the run started.
-  std::uint32_t code;       ///< The event code, 0..255.
+  std::uint32_t code;       ///< The event code, 1..255 (code 0 ends a sequence).
 };
 
 }  // namespace zelt
