@@ -24,12 +24,22 @@ EvrIrq::EvrIrq(Evr &evr) : evr_(evr) {
       });
 }
 
-void EvrIrq::event_fell() { evr_.sys.notify(&Observer::irq, evr_); }
+void EvrIrq::event_rose() {
+  constexpr std::uint32_t kEventRequests = EVR_IRQENABLE_IRQEN | EVR_IRQENABLE_EVENT;
+  if ((evr_.regs.get32(off::IrqEnable) & kEventRequests) == kEventRequests)
+    changed();
+  else
+    watchers_told();
+}
+
+void EvrIrq::event_fell() { watchers_told(); }
 
 void EvrIrq::changed() {
   evr_.sys.interrupts_changed();
-  evr_.sys.notify(&Observer::irq, evr_);
+  watchers_told();
 }
+
+void EvrIrq::watchers_told() { evr_.sys.notify(&Observer::irq, evr_); }
 
 void EvrIrq::set_flags(std::uint32_t flags) {
   evr_.regs.set32(off::IrqFlag, flags);

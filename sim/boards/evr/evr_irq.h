@@ -25,8 +25,9 @@ class EvrIrq {
 
   void raise(std::uint32_t bits);
   // EVENT, which shows whether the FIFO holds an event, rose or fell (a
-  // fall never raises a request: only watchers are told).
-  void event_rose() { changed(); }
+  // fall never raises a request, nor does a rise while EVENT's interrupt is
+  // off: only watchers are told then).
+  void event_rose();
   void event_fell();
   // Pulse generator n became active: PULSE, if PulseIrqMap selects it.
   void pulse_started(int n);
@@ -36,6 +37,7 @@ class EvrIrq {
 
  private:
   void changed();               // the flags or enables changed: the request and its trace follow
+  void watchers_told();         // of a change that decides no request
   std::uint32_t event() const;  // EVENT as the FIFO's counts show it
   void set_flags(std::uint32_t flags);
   Evr &evr_;
