@@ -2,8 +2,9 @@
 // receiver's event FIFO, say): its readers take it alone, so programs on
 // different boards never wait for each other, while the model, which holds
 // the model lock, takes it inside that one. It lives in the system's memory,
-// process-shared and robust: after a process that died holding it, the next
-// holder goes on with what the part holds, which each change leaves whole.
+// process-shared and robust on a shared system: after a process that died
+// holding it, the next holder goes on with what the part holds, which each
+// change leaves whole.
 // Its holders are inside the model as far as signals go (the host's visit
 // holds the program's handlers back).
 #ifndef ZELT_SIM_PART_LOCK_H
@@ -15,12 +16,16 @@
 
 namespace zelt::sim {
 
-// Made once, with the system (the shared system's model lock is made so too).
-inline void make_part_lock(pthread_mutex_t &m) {
+// Made once, with the system (the shared system's model lock is made so
+// too): process-shared and robust when processes share the system's memory;
+// else a lock of this process alone, which dies with it.
+inline void make_part_lock(pthread_mutex_t &m, bool processes) {
   pthread_mutexattr_t a;
   pthread_mutexattr_init(&a);
-  pthread_mutexattr_setpshared(&a, PTHREAD_PROCESS_SHARED);
-  pthread_mutexattr_setrobust(&a, PTHREAD_MUTEX_ROBUST);
+  if (processes) {
+    pthread_mutexattr_setpshared(&a, PTHREAD_PROCESS_SHARED);
+    pthread_mutexattr_setrobust(&a, PTHREAD_MUTEX_ROBUST);
+  }
   pthread_mutex_init(&m, &a);
   pthread_mutexattr_destroy(&a);
 }

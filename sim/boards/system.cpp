@@ -51,6 +51,7 @@ System::System(const SystemMemory &memory, SystemState &state, bool fresh)
             Layout(memory.receivers, memory.host_timers).timers),
       state_(state),
       removed_(memory.removed ? memory.removed : &kPresent),
+      processes_(memory.processes),
       link_(&no_link),
       observer_(&no_observer) {
   const Layout layout(memory.receivers, memory.host_timers);

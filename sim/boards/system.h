@@ -42,6 +42,7 @@ struct SystemMemory {
   int receivers;
   std::uint32_t host_timers;
   const std::uint32_t *removed;
+  bool processes;  // other processes map the memory too
 };
 
 class System {
@@ -94,6 +95,8 @@ class System {
 
   // Set once the boards are gone (their system stopped).
   const std::uint32_t &removed() const { return *removed_; }
+  // Other processes map the system's memory (its locks are robust).
+  bool shared_by_processes() const { return processes_; }
 
   // After a process died in the middle of a change: whatever it left half
   // done is made whole again (the schedule rebuilt, queues within their
@@ -105,6 +108,7 @@ class System {
 
   SystemState &state_;
   const std::uint32_t *removed_;
+  bool processes_;
   RemoteLink *link_;
   Observer *observer_;
   std::vector<std::unique_ptr<Board>> boards_;  // evg0, then evr0 ...

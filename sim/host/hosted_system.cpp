@@ -12,7 +12,7 @@ namespace {
 
 SystemMemory memory_of(Region &r) {
   return {r.boards(), static_cast<int>(r.header().receivers), link::Port::TIMERS,
-          &r.header().stopped};
+          &r.header().stopped, r.shared()};
 }
 
 }  // namespace

@@ -55,7 +55,8 @@ void in_parent() {
 // A shared system's are released by their holders, for every process.
 void in_child() {
   pthread_mutex_unlock(&private_mutex);  // the forking thread's, and it goes on here
-  if (HostedSystem *s = current_system(); s && !s->shared()) each_fifo_lock(s, make_part_lock);
+  if (HostedSystem *s = current_system(); s && !s->shared())
+    each_fifo_lock(s, [](pthread_mutex_t &m) { make_part_lock(m, false); });
   pthread_sigmask(SIG_SETMASK, &fork_saved, nullptr);
 }
 

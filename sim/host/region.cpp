@@ -73,7 +73,7 @@ Region *Region::create(std::size_t boards, std::uint32_t receivers, const char *
   h->boards = boards;
   h->shared = shared;
   std::strncpy(h->name, name, SYSTEM_NAME_MAX);
-  if (shared) make_part_lock(h->lock);
+  if (shared) make_part_lock(h->lock, true);
   return new Region(h, size, fd, -1);
 }
 

@@ -48,7 +48,7 @@ struct ModelSystem {
       : bytes((System::bytes(receivers) + 4095) & ~std::size_t{4095}),
         memory(static_cast<std::uint8_t *>(std::aligned_alloc(4096, bytes))) {
     std::memset(memory.get(), 0, bytes);
-    sys = std::make_unique<System>(SystemMemory{memory.get(), receivers, 0, nullptr}, true);
+    sys = std::make_unique<System>(SystemMemory{memory.get(), receivers, 0, nullptr, false}, true);
   }
   std::size_t bytes;
   std::unique_ptr<std::uint8_t, FreeMemory> memory;
@@ -116,7 +116,7 @@ TEST(ModelSystem, AnotherBuildOverTheSameMemoryFindsTheBoardsAsTheyWere) {
   arm(m.sys->evr(0));
   m.sys->clock.run_until(77);
   m.sys.reset();
-  System again(SystemMemory{m.memory.get(), 1, 0, nullptr}, false);
+  System again(SystemMemory{m.memory.get(), 1, 0, nullptr, false}, false);
   EXPECT_EQ(again.now(), 77u);
   again.evg().regs.bus_write(evg::Control, 32, EVG_CONTROL_MASTEREN);
   again.evg().regs.bus_write(evg::SWEvent, 32, EVG_SWEVENT_SWENA | kCode);

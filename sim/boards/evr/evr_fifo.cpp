@@ -34,7 +34,7 @@ EvrFifo::EvrFifo(Evr &evr, State &state) : evr_(evr), state_(state) {
   r.after_read(off::FIFOEvent, [this](std::uint32_t) { pop(); });
 }
 
-void EvrFifo::power_on() { make_part_lock(state_.lock); }
+void EvrFifo::power_on() { make_part_lock(state_.lock, evr_.sys.shared_by_processes()); }
 
 bool EvrFifo::running() const { return !(evr_.regs.get32(off::Status) & EVR_STATUS_FIFOSTOP); }
 
