@@ -23,7 +23,8 @@ HostedSystem::HostedSystem(std::unique_ptr<Region> region, bool fresh)
       link(*this, header().link),
       vcd(*this, header().vcd),
       web(*this, header().web),
-      observers_(web, vcd),
+      watchers_(web, vcd),
+      observers_(watchers_, link.watch),
       lean_{&header().wall_start_ns, &header().trace.on, &removed(), receivers() + 1, {}} {
   attach(link);
   observe(observers_);

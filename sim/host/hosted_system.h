@@ -58,7 +58,8 @@ class HostedSystem : private RegionOwner, public System {
   const lean::View &lean_view() const { return lean_; }
 
  private:
-  Pair<web::Tap, vcd::Recorder> observers_;  // the view's tap, then the recorder
+  Pair<web::Tap, vcd::Recorder> watchers_;                  // the view's tap, then the recorder
+  Pair<decltype(watchers_), link::Port::Watch> observers_;  // and the link
   lean::View lean_;
 };
 

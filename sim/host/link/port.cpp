@@ -54,6 +54,17 @@ void Port::sent(std::uint8_t code) {
   if (!push_out({sys_.now(), EVENT, code, 0, 0}, nullptr)) ++state.dropped;
 }
 
+void Port::put_dbus() {
+  if (!state.origin) return;
+  std::uint8_t levels = 0;
+  for (int b = 0; b < EvgDbus::BITS; ++b)
+    levels |= static_cast<std::uint8_t>(sys_.evg().dbus.level(b) << b);
+  if (state.dbus_out_put && levels == state.dbus_out) return;
+  if (!push_out({sys_.now(), DBUS, levels, 0, 0}, nullptr)) return;
+  state.dbus_out = levels;
+  state.dbus_out_put = 1;
+}
+
 void Port::sent_dbuf(const std::uint8_t *data, std::size_t size) {
   if (!state.origin || size > DBUF_BYTES) return;
   push_out({sys_.now(), DBUF, 0, static_cast<std::uint16_t>(size), 0}, data);

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "boards/clock.h"
+#include "boards/observer.h"
 #include "boards/remote_link.h"
 #include "host/link/state.h"
 
@@ -40,6 +41,24 @@ class Port : public RemoteLink {
   void say_remote() const;
   // The back DBus bits the remote systems drive (a serving system).
   std::uint8_t back_dbus() const override { return state.back_dbus; }
+  // A serving system: the generator's DBus levels on the link now, when
+  // they differ from those it last put there.
+  void put_dbus();
+  // What of the boards' changes the link follows, as an observer beside the
+  // recorder and the view: what may change the DBus levels (a map, an
+  // input, an MXC counter, whose own toggles the link's thread samples)
+  // puts them on the link at the tick it happened.
+  class Watch final : public Observer {
+   public:
+    explicit Watch(Port &p) : port_(p) {}
+    void dbus() override { port_.put_dbus(); }
+    void input(const Board &, char, int, bool) override { port_.put_dbus(); }
+    void mxc(int) override { port_.put_dbus(); }
+
+   private:
+    Port &port_;
+  };
+  Watch watch{*this};
   // The last tick board time may reach.
   std::uint64_t bound() const;
 

@@ -85,7 +85,6 @@ class Service {
 
   // The serving end (link thread only, but for the counts status reads under mu_).
   std::uint64_t epoch_ = 0, seq_ = 0, published_ = 0, last_pub_ns_ = 0;
-  int last_dbus_ = -1;
   std::map<std::string, Peer> peers_;
   std::set<std::string> refused_;
   // Acknowledgements: asked of the peers (asked_), answered (done_).
@@ -413,7 +412,8 @@ void Service::publish(std::uint64_t ns) {
   {
     ModelSession session;
     Port &port = sys_.link;
-    port.take(MAX_ITEMS - 1, [&m](const Item &i, const std::uint8_t *data) {
+    port.put_dbus();  // an MXC counter's toggles since the last look
+    port.take(MAX_ITEMS, [&m](const Item &i, const std::uint8_t *data) {
       Item copy = i;
       if (i.kind == DBUF) {
         copy.slot = static_cast<std::uint32_t>(m.bytes.size());
@@ -421,11 +421,6 @@ void Service::publish(std::uint64_t ns) {
       }
       m.items.push_back(copy);
     });
-    int levels = 0;
-    for (int b = 0; b < EvgDbus::BITS; ++b) levels |= sys_.evg().dbus.level(b) << b;
-    if (levels != last_dbus_)
-      m.items.push_back({sys_.now(), DBUS, static_cast<std::uint8_t>(levels), 0, 0});
-    last_dbus_ = levels;
     m.time = sys_.now();
     m.wall = sys_.wall_clock();
     m.total = published_ + port.state.dropped;

@@ -65,8 +65,10 @@ struct State {
   std::uint64_t received, lost, late, outages, bad;
   std::uint64_t lost_since_tick, lost_since_unix;  // the current outage's start
   std::uint8_t dbus;                               // the DBus levels as they arrived
-  std::uint8_t back_dbus;  // the serving end: back DBus bits of the remote systems
-  std::uint8_t pad[6];
+  std::uint8_t back_dbus;     // the serving end: back DBus bits of the remote systems
+  std::uint8_t dbus_out;      // the serving end: the DBus levels last put on the link
+  std::uint8_t dbus_out_put;  // ... once they have been put there
+  std::uint8_t pad[4];
 
   // The serving end: what its generator sent, and the events it dropped
   // when the link could not take them.
