@@ -23,8 +23,9 @@
 // The instruction forms, each alone in a function with padding after it:
 // rdi the memory, rsi the register's value (rax, and r9 for the forms
 // that name it), rdx the flags to start with and, afterwards, the flags
-// the instruction left. Returns rax (or r9). The instruction's own address
-// is <form>_site.
+// the instruction left (the direction flag cleared again, as the caller's
+// code expects). Returns rax (or r9). The instruction's own address is
+// <form>_site.
 asm(R"(
 	.macro ZELT_FORM name, result, insn:vararg
 	.text
@@ -42,6 +43,7 @@ asm(R"(
 	\insn
 	pushfq
 	pop (%rdx)
+	cld
 	mov \result, %rax
 	ret
 	.size \name, .-\name
