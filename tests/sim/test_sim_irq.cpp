@@ -28,6 +28,22 @@ void drain_and_ack(int) {
   EvrIrqHandled(drained_fd);
 }
 
+// A handler that leaves the floating-point control its own (rounding
+// toward zero), as a handler may: the interrupted program gets its own back.
+volatile sig_atomic_t rounded = 0;
+void round_toward_zero(int) {
+  unsigned mxcsr;
+  asm volatile("stmxcsr %0" : "=m"(mxcsr));
+  mxcsr |= 0x6000;
+  asm volatile("ldmxcsr %0" : : "m"(mxcsr));
+  rounded = rounded + 1;
+}
+unsigned mxcsr_now() {
+  unsigned mxcsr;
+  asm volatile("stmxcsr %0" : "=m"(mxcsr));
+  return mxcsr;
+}
+
 class Interrupts : public simt::Boards {
  protected:
   void SetUp() override {
@@ -77,6 +93,24 @@ TEST_F(Interrupts, SigioOnceUntilAcknowledgedAndAgainWhilePending) {
   EXPECT_EQ(signals, 2);
   EvgSendSWEvent(eg, 0x7D);
   EXPECT_EQ(signals, 3);
+}
+
+// The handler runs as the access that raised it leaves the model: trapped
+// at first, then patched, the program's MXCSR comes back either way.
+TEST_F(Interrupts, AHandlerThatChangesMxcsrLeavesTheProgramItsOwn) {
+  rounded = 0;
+  arm(round_toward_zero);
+  const unsigned before = mxcsr_now();
+  FIFOEvent fe;
+  for (int i = 1; i <= 3; ++i) {
+    EvgSendSWEvent(eg, 0x7D);
+    const unsigned after = mxcsr_now();
+    ASSERT_EQ(rounded, i);
+    EXPECT_EQ(after, before) << "send " << i;
+    while (EvrGetFIFOEvent(er, &fe) == 0) {
+    }
+    EvrIrqHandled(evr_fds[0]);
+  }
 }
 
 TEST_F(Interrupts, HandlerThatDrainsAndAcknowledgesSeesEveryEvent) {
