@@ -138,14 +138,20 @@ void record(int board, std::uint32_t offset, unsigned width, Dir dir, std::uint3
 
 // Chunks stay mapped for reuse: the records are claimed from the start
 // again, unless a read that takes no lock holds a claim, when the trace
-// begins after what was claimed instead.
+// begins after what was claimed instead. What is claimed from the start
+// again is made empty first: a read that takes no lock claims its record
+// an instant before it empties it (or, when it finds the trace being
+// cleared, leaves it), and a list meanwhile must not show what the record
+// held before.
 void clear() {
   records.clearing.store(true, std::memory_order_seq_cst);
   std::uint64_t w = records.claimed.load(std::memory_order_seq_cst);
-  if (w < kInFlightOne && records.claimed.compare_exchange_strong(w, 0))
-    records.first = 0;
-  else
-    records.first = records.claimed.load() & kIndexMask;
+  bool rewound = false;
+  if (w < kInFlightOne) {
+    for (std::uint64_t i = 0; i < w; ++i) emptied(mapped(i), i);
+    rewound = records.claimed.compare_exchange_strong(w, 0);
+  }
+  records.first = rewound ? 0 : records.claimed.load() & kIndexMask;
   records.clearing.store(false, std::memory_order_seq_cst);
 }
 

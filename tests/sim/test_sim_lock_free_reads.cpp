@@ -36,14 +36,18 @@ class LockFreeReads : public simt::Boards {
 };
 
 // Claims held across a clear are not rewound under: the count never wraps,
-// the list never fails, and what is read after the clear is there.
+// the list never fails, no record from before a clear shows after it (this
+// thread reads Prescaler[1] before each clear, the reader Prescaler[0]),
+// and what is read after the clear is there.
 TEST_F(LockFreeReads, TheTraceClearedUnderReadsStaysWhole) {
   {
     Reader r(er->Prescaler[0]);
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 20000; ++i) {
+      for (int k = 0; k < 4; ++k) (void)er->Prescaler[1];
       sim::trace::clear();
       ASSERT_LT(sim::trace::count(), std::size_t{1} << 40) << "round " << i;
-      ASSERT_NO_THROW(sim::trace::list());
+      for (const sim::Access &a : sim::trace::list())
+        ASSERT_EQ(a.offset, 0x100u) << "round " << i << ": a record from before the clear";
     }
   }
   sim::trace::clear();
