@@ -86,11 +86,12 @@ class System {
 
   // Something that decides about interrupts changed (a flag, an enable, a
   // descriptor's state); the driver looks again when the lock is released.
-  // (Stored whole, as a lock-free read may look at what decides.)
-  void interrupts_changed() { __atomic_store_n(&state_.irq_dirty, 1, __ATOMIC_RELAXED); }
+  // Both under the model lock; the word is written only when it changes.
+  void interrupts_changed() { state_.irq_dirty = 1; }
   bool take_interrupts_changed() {
-    return __atomic_load_n(&state_.irq_dirty, __ATOMIC_RELAXED) != 0 &&
-           __atomic_exchange_n(&state_.irq_dirty, 0, __ATOMIC_RELAXED) != 0;
+    if (!state_.irq_dirty) return false;
+    state_.irq_dirty = 0;
+    return true;
   }
 
   // Set once the boards are gone (their system stopped).

@@ -1,6 +1,6 @@
 // Reads that go around the model lock. A read of plain storage (a register
-// the board gives no behaviour on read, or only a filter that needs no
-// lock) goes straight to the register's word, as a bus read of such a
+// the board gives no behaviour on read, or only a bit shown from counts)
+// goes straight to the register's word, as a bus read of such a
 // register on a board never waits for the board's other work: programs
 // polling their own receivers, or all the same one, read at once. A read
 // that is one part's alone (the receiver's FIFO) is a visit of that part,
