@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -21,10 +22,12 @@ int link_fd = -1;
 int wake[2] = {-1, -1};
 pthread_t thread;
 bool running = false;
-std::atomic<bool> gone{false};  // the server of the system watched went
+std::atomic<bool> gone{false};     // the server of the system watched went
+std::atomic<bool> waiting{false};  // the thread has begun to wait
 
 void *run(void *) {
   pollfd fds[2] = {{link_fd, POLLIN | POLLRDHUP, 0}, {wake[0], POLLIN, 0}};
+  waiting = true;
   for (;;) {
     if (poll(fds, 2, -1) < 0) continue;
     if (fds[1].revents) return nullptr;
@@ -50,12 +53,18 @@ void start() {
   sigset_t all, old;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &old);  // the thread starts with every signal blocked
+  waiting = false;
   running = pthread_create(&thread, nullptr, run, nullptr) == 0;
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   if (!running) {
     real::close(wake[0]);
     real::close(wake[1]);
+    return;
   }
+  // Until it waits, the new thread may hold a lock of the allocator (its
+  // own start takes some): a fork meanwhile (a server started next, say)
+  // would give the child that lock for good.
+  while (!waiting) sched_yield();
 }
 
 // A forked child has no watching thread, and starts none: a child of a
