@@ -135,7 +135,7 @@ void poke32(const std::string &name, std::uint32_t offset, std::uint32_t value) 
   ModelSession session;
   Board &b = board(name);
   check(b, offset, 4);
-  b.regs.set32(offset, value);
+  b.regs.poke(offset, 32, value);
   b.sys.interrupts_changed();
   sys().vcd.poked();
 }
@@ -144,7 +144,7 @@ void poke16(const std::string &name, std::uint32_t offset, std::uint16_t value) 
   ModelSession session;
   Board &b = board(name);
   check(b, offset, 2);
-  b.regs.set16(offset, value);
+  b.regs.poke(offset, 16, value);
   sys().vcd.poked();
 }
 

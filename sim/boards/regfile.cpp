@@ -15,6 +15,14 @@ unsigned lane_shift(std::uint32_t off, unsigned width) { return 32 - width - 8 *
 
 std::uint32_t lane_mask(unsigned width) { return width == 32 ? 0xFFFFFFFFu : (1u << width) - 1; }
 
+// f, under lock when there is one.
+template <class F>
+void holding(pthread_mutex_t *lock, F f) {
+  if (!lock) return f();
+  PartLock held(*lock);
+  f();
+}
+
 }  // namespace
 
 RegisterFile::RegisterFile(std::uint8_t *bytes, std::size_t size, const std::uint32_t *removed)
@@ -68,8 +76,11 @@ void RegisterFile::after_read(std::uint32_t off, AfterRead f) {
   clear(plain_, off);
   clear(raw_, off);
 }
-void RegisterFile::guard(std::uint32_t off, pthread_mutex_t &lock) {
-  named_behaviour(off).lock = &lock;
+void RegisterFile::guard(std::uint32_t off, pthread_mutex_t &lock, SeenWhile seen) {
+  Behaviour &b = named_behaviour(off);
+  b.lock = &lock;
+  b.seen = seen;
+  named_behaviour(seen.off).store_lock = &lock;
   part_[off / 128] |= 1u << (off / 4 % 32);
 }
 void RegisterFile::on_write(std::uint32_t off, WriteHook f) {
@@ -95,6 +106,11 @@ std::uint32_t RegisterFile::peek(std::uint32_t off, unsigned width) const {
 pthread_mutex_t *RegisterFile::guard_of(std::uint32_t off) const {
   const Behaviour *b = table_[off / 4].get();
   return b ? b->lock : nullptr;
+}
+
+bool RegisterFile::seen_by_watchers(std::uint32_t off) const {
+  const SeenWhile &s = table_[off / 4]->seen;
+  return (get32(s.off) & s.bits) == s.bits;
 }
 
 std::uint32_t RegisterFile::bus_read_guarded(std::uint32_t off, unsigned width) {
@@ -127,8 +143,16 @@ void RegisterFile::bus_write(std::uint32_t off, unsigned width, std::uint32_t va
   const std::uint32_t mask = lane_mask(width) << shift;
   const std::uint32_t placed = (value << shift) & mask;
   const std::uint32_t old = get32(word_off);
-  std::uint32_t held = (old & ~mask) | placed;
   const Behaviour *b = table_[word_off / 4].get();
+  holding(b ? b->store_lock : nullptr, [&] { store(word_off, b, old, placed, mask); });
+  if (b)
+    for (const WriteHook &f : b->writes) f(word_off, old, placed, mask);
+}
+
+// The written bits in place, as the word's declaration lets them in.
+void RegisterFile::store(std::uint32_t word_off, const Behaviour *b, std::uint32_t old,
+                         std::uint32_t placed, std::uint32_t mask) {
+  std::uint32_t held = (old & ~mask) | placed;
   if (b) {
     const RegisterDecl &d = b->decl;
     held = (held & ~d.read_only) | (old & d.read_only);
@@ -136,8 +160,12 @@ void RegisterFile::bus_write(std::uint32_t off, unsigned width, std::uint32_t va
     held &= ~d.action;
   }
   set32(word_off, held);
-  if (b)
-    for (const WriteHook &f : b->writes) f(word_off, old, placed, mask);
+}
+
+void RegisterFile::poke(std::uint32_t off, unsigned width, std::uint32_t value) {
+  const Behaviour *b = table_[off / 4].get();
+  holding(b ? b->store_lock : nullptr,
+          [&] { width == 16 ? set16(off, static_cast<std::uint16_t>(value)) : set32(off, value); });
 }
 
 }  // namespace zelt::sim

@@ -41,6 +41,14 @@ struct CountBit {
   return __atomic_load_n(c.ahead, __ATOMIC_ACQUIRE) != behind ? c.bit : 0;
 }
 
+// When watchers of the boards' signals see what a guarded read changes:
+// only while the word at `off` holds every one of `bits` (the FIFO's last
+// record taken out ends an interrupt request only while EVENT's request is
+// enabled).
+struct SeenWhile {
+  std::uint32_t off, bits;
+};
+
 class RegisterFile {
  public:
   // What a read shows, given the value held (host order).
@@ -98,8 +106,11 @@ class RegisterFile {
   void show_while_behind(std::uint32_t off, std::uint32_t bit, const std::uint64_t &ahead,
                          const std::uint64_t &behind);
   // The read of the word at off, its filters and what follows it, runs
-  // under lock, its part's, and touches nothing of the board but that part.
-  void guard(std::uint32_t off, pthread_mutex_t &lock);
+  // under lock, its part's, and touches nothing of the board but that part,
+  // nor anything watchers see unless `seen` holds. The word `seen` looks at
+  // is stored under that lock too: it stays as a reader found it while the
+  // reader holds the part.
+  void guard(std::uint32_t off, pthread_mutex_t &lock, SeenWhile seen);
   void after_read(std::uint32_t off, AfterRead f);
   void on_write(std::uint32_t off, WriteHook f);
 
@@ -122,17 +133,24 @@ class RegisterFile {
   // Whether the read of the word at off is its part's alone (guard): it
   // needs that part's lock, not the model's.
   bool part_read(std::uint32_t off) const { return bit(part_, off); }
+  // Whether that read may change what watchers see, as the board is now.
+  bool seen_by_watchers(std::uint32_t off) const;
   // One access from the bus; off is aligned to the width.
   std::uint32_t bus_read(std::uint32_t off, unsigned width);
   // The same, by a caller that holds the word's guard (null: none).
   pthread_mutex_t *guard_of(std::uint32_t off) const;
   std::uint32_t bus_read_guarded(std::uint32_t off, unsigned width);
   void bus_write(std::uint32_t off, unsigned width, std::uint32_t value);
+  // Stores width bits (16 or 32) at off as they are, with no behaviour (a
+  // debugger's write), under the lock of a part's reader that looks at the word.
+  void poke(std::uint32_t off, unsigned width, std::uint32_t value);
 
  private:
   struct Behaviour {
     RegisterDecl decl;
     pthread_mutex_t *lock = nullptr;  // guard
+    SeenWhile seen{};
+    pthread_mutex_t *store_lock = nullptr;  // a guard's `seen` looks at the word
     std::vector<ReadFilter> reads;
     std::vector<AfterRead> afters;
     std::vector<WriteHook> writes;
@@ -140,6 +158,8 @@ class RegisterFile {
   Behaviour &behaviour(std::uint32_t off);
   Behaviour &named_behaviour(std::uint32_t off);
   std::uint32_t shown(std::uint32_t word_off) const;
+  void store(std::uint32_t word_off, const Behaviour *b, std::uint32_t old, std::uint32_t placed,
+             std::uint32_t mask);
 
   template <class Word>
   Word *word(std::uint32_t off) const {

@@ -150,6 +150,47 @@ TEST_F(Waveform, TheInterruptLineFollowsTheRequest) {
   EXPECT_EQ(v.changes("evr1.irq").size(), 1u);
 }
 
+// A FIFO read ends a request only while EVENT's is enabled: records taken
+// out before change nothing the line shows, enabling it (a write or a
+// poke) raises it while records wait, and the last one taken lowers it.
+TEST_F(Waveform, TheInterruptLineFollowsTheFifoWhileItsRequestIsEnabled) {
+  link_up();
+  EvrSetFIFOEvent(er, 0, 0x7D, 1);
+  EvrEnableFIFO(er, 1);
+  record();
+  FIFOEvent fe;
+  for (int i = 0; i < 3; ++i) EvgSendSWEvent(eg, 0x7D);
+  sim::advance(10);
+  ASSERT_EQ(EvrGetFIFOEvent(er, &fe), 0);
+  sim::advance(10);
+  EvrIrqEnable(er, static_cast<int>(EVR_IRQENABLE_IRQEN | EVR_IRQENABLE_EVENT));
+  const std::uint64_t enabled = sim::now();
+  sim::advance(10);
+  ASSERT_EQ(EvrGetFIFOEvent(er, &fe), 0);
+  sim::advance(10);
+  ASSERT_EQ(EvrGetFIFOEvent(er, &fe), 0);
+  const std::uint64_t emptied = sim::now();
+  sim::advance(10);
+  EvgSendSWEvent(eg, 0x7D);
+  const std::uint64_t sent = sim::now();
+  sim::advance(10);
+  sim::poke32("evr0", 0x000C, 0);
+  const std::uint64_t poked_off = sim::now();
+  sim::advance(10);
+  ASSERT_EQ(EvrGetFIFOEvent(er, &fe), 0);
+  sim::advance(10);
+  EvgSendSWEvent(eg, 0x7D);
+  sim::advance(10);
+  sim::poke32("evr0", 0x000C, EVR_IRQENABLE_IRQEN | EVR_IRQENABLE_EVENT);
+  const std::uint64_t poked_on = sim::now();
+  sim::advance(10);
+  ASSERT_EQ(EvrGetFIFOEvent(er, &fe), 0);
+  const std::uint64_t last = sim::now();
+  const Vcd v = recorded();
+  EXPECT_EQ(v.edges("evr0.irq", 1), (Ticks{enabled, sent, poked_on}));
+  EXPECT_EQ(v.edges("evr0.irq", 0), (Ticks{emptied, poked_off, last}));
+}
+
 TEST_F(Waveform, InputsShowTheirLevels) {
   record();
   const std::uint64_t t = sim::now();

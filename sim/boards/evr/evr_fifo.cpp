@@ -26,8 +26,9 @@ EvrFifo::EvrFifo(Evr &evr, State &state) : evr_(evr), state_(state) {
                if (act & EVR_CONTROL_FIFODIS) set_running(false);
              });
   // The oldest record's code, and taking it out, in one hold of the FIFO's
-  // lock: two readers never take the same record.
-  r.guard(off::FIFOEvent, state_.lock);
+  // lock: two readers never take the same record. Watchers see it only
+  // through the interrupt request it may end.
+  r.guard(off::FIFOEvent, state_.lock, {off::IrqEnable, EvrIrq::EVENT_REQUESTS});
   r.on_read(off::FIFOEvent, [this](std::uint32_t, std::uint32_t held) {
     return size() ? state_.ring[state_.taken % DEPTH].code : held;
   });

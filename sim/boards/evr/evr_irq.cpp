@@ -24,15 +24,20 @@ EvrIrq::EvrIrq(Evr &evr) : evr_(evr) {
       });
 }
 
-void EvrIrq::event_rose() {
-  constexpr std::uint32_t kEventRequests = EVR_IRQENABLE_IRQEN | EVR_IRQENABLE_EVENT;
-  if ((evr_.regs.get32(off::IrqEnable) & kEventRequests) == kEventRequests)
-    changed();
-  else
-    watchers_told();
+bool EvrIrq::event_requests() const {
+  return (evr_.regs.get32(off::IrqEnable) & EVENT_REQUESTS) == EVENT_REQUESTS;
 }
 
-void EvrIrq::event_fell() { watchers_told(); }
+void EvrIrq::event_rose() {
+  if (event_requests()) changed();
+}
+
+// A FIFO's reader may call it without the model lock only while nobody
+// watches, or while EVENT's request is off (the FIFO's read is seen by
+// watchers only then, and IrqEnable is stored under the FIFO's lock).
+void EvrIrq::event_fell() {
+  if (event_requests()) watchers_told();
+}
 
 void EvrIrq::changed() {
   evr_.sys.interrupts_changed();

@@ -21,12 +21,15 @@ class EvrIrq {
                                            EVR_IRQENABLE_EVENT | EVR_IRQENABLE_HB |
                                            EVR_IRQENABLE_FF | EVR_IRQENABLE_VIO;
 
+  // The enables with which EVENT raises a request.
+  static constexpr std::uint32_t EVENT_REQUESTS = EVR_IRQENABLE_IRQEN | EVR_IRQENABLE_EVENT;
+
   explicit EvrIrq(Evr &evr);
 
   void raise(std::uint32_t bits);
-  // EVENT, which shows whether the FIFO holds an event, rose or fell (a
-  // fall never raises a request, nor does a rise while EVENT's interrupt is
-  // off: only watchers are told then).
+  // EVENT, which shows whether the FIFO holds an event, rose or fell. A
+  // fall never raises a request (only watchers are told of it), and while
+  // EVENT's request is off neither changes any request: nobody is told.
   void event_rose();
   void event_fell();
   // Pulse generator n became active: PULSE, if PulseIrqMap selects it.
@@ -38,6 +41,7 @@ class EvrIrq {
  private:
   void changed();               // the flags or enables changed: the request and its trace follow
   void watchers_told();         // of a change that decides no request
+  bool event_requests() const;  // EVENT's request is enabled
   std::uint32_t event() const;  // EVENT as the FIFO's counts show it
   void set_flags(std::uint32_t flags);
   Evr &evr_;

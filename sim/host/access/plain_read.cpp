@@ -12,13 +12,15 @@ namespace zelt::sim::plain {
 
 namespace {
 
-// While something watches the boards' signals, every part's reader goes to
-// the model (part_read): the part's lock is nobody else's then. (The flags
-// change under the model lock, and whoever sets them waits for the part's
-// readers.)
-bool watched(const RegionHeader &h) {
-  return __atomic_load_n(&h.vcd.on, __ATOMIC_RELAXED) ||
-         __atomic_load_n(&h.web.watching, __ATOMIC_RELAXED);
+// Whether something watches the boards' signals, and would see this part's
+// read: its reader goes to the model then (part_read), the part's lock is
+// nobody else's. (The flags change under the model lock, and whoever sets
+// them waits for the part's readers; what decides whether they would see
+// it is stored under the part's lock.)
+bool seen(const RegionHeader &h, const Board &b, std::uint32_t off) {
+  return (__atomic_load_n(&h.vcd.on, __ATOMIC_RELAXED) ||
+          __atomic_load_n(&h.web.watching, __ATOMIC_RELAXED)) &&
+         b.regs.seen_by_watchers(off);
 }
 
 // With the wall clock, what falls due by now runs before an access returns:
@@ -28,17 +30,17 @@ bool nothing_due(HostedSystem &sys) {
 }
 
 // A read that is one part's alone (its FIFO, say): a visit of that part,
-// under its lock, while nobody watches the boards' signals (what the part
-// changes is then theirs to see, in the model: whoever starts watching
-// waits for the part's readers, host/lock.h). Recorded under the lock, in
-// the order the part's readers take it.
+// under its lock, unless watchers of the boards' signals would see it (what
+// the part changes is then theirs to see, in the model: whoever starts
+// watching waits for the part's readers, host/lock.h). Recorded under the
+// lock, in the order the part's readers take it.
 bool part_read(HostedSystem &sys, Board &b, std::uint32_t off, unsigned width,
                std::uint32_t &value) {
   PartVisit visit;
   PartLock held(*b.regs.guard_of(off));
   const bool kept = tracing::records.kept;
   std::size_t at = tracing::NO_RECORD;
-  if (watched(sys.header()) || (kept && !tracing::begin_claim(at))) return false;
+  if (seen(sys.header(), b, off) || (kept && !tracing::begin_claim(at))) return false;
   value = b.regs.bus_read_guarded(off, width);
   if (at != tracing::NO_RECORD) tracing::fill(at, b.id(), off, width, Dir::Read, value);
   if (kept) tracing::end_claim();
@@ -69,8 +71,8 @@ bool read(int board, std::uint32_t off, unsigned width, std::uint32_t &value) {
 }
 
 std::uint32_t read_in_model(HostedSystem &sys, Board &b, std::uint32_t off, unsigned width) {
-  return b.regs.part_read(off) && watched(sys.header()) ? b.regs.bus_read_guarded(off, width)
-                                                        : b.regs.bus_read(off, width);
+  return b.regs.part_read(off) && seen(sys.header(), b, off) ? b.regs.bus_read_guarded(off, width)
+                                                             : b.regs.bus_read(off, width);
 }
 
 }  // namespace zelt::sim::plain

@@ -4,7 +4,8 @@
 // register on a board never waits for the board's other work: programs
 // polling their own receivers, or all the same one, read at once. A read
 // that is one part's alone (the receiver's FIFO) is a visit of that part,
-// under its lock, while nobody watches the boards' signals. The model takes
+// under its lock, unless watchers of the boards' signals would see what it
+// changes (the FIFO's: an interrupt request it ends). The model takes
 // the read instead (false) while something is due on the wall clock that
 // could change what it shows, and while accesses go to a trace file or the
 // system-wide trace. In the process's trace the read keeps its place: it is
@@ -27,7 +28,7 @@ namespace zelt::sim::plain {
 bool read(int board, std::uint32_t off, unsigned width, std::uint32_t &value);
 
 // A read by the model, its lock held: a part's read without the part's
-// lock while the boards are watched, when no other reader takes it.
+// lock while watchers would see it, when no other reader takes it.
 std::uint32_t read_in_model(HostedSystem &sys, Board &b, std::uint32_t off, unsigned width);
 
 }  // namespace zelt::sim::plain
