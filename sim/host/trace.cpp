@@ -138,19 +138,17 @@ void record(int board, std::uint32_t offset, unsigned width, Dir dir, std::uint3
 
 // Chunks stay mapped for reuse: the records are claimed from the start
 // again, unless a read that takes no lock holds a claim, when the trace
-// begins after what was claimed instead. What is claimed from the start
-// again is made empty first: a read that takes no lock claims its record
-// an instant before it empties it (or, when it finds the trace being
-// cleared, leaves it), and a list meanwhile must not show what the record
-// held before.
+// begins after what was claimed instead. A rewind starts a new epoch: a
+// read that takes no lock claims its record an instant before it empties
+// it (or, when it finds the trace being cleared, leaves it), and a list
+// meanwhile shows no record filled before (emptying them all here would
+// hold the model lock, which the other processes of a shared system wait
+// for, as long as they took to record).
 void clear() {
   records.clearing.store(true, std::memory_order_seq_cst);
   std::uint64_t w = records.claimed.load(std::memory_order_seq_cst);
-  bool rewound = false;
-  if (w < kInFlightOne) {
-    for (std::uint64_t i = 0; i < w; ++i) emptied(mapped(i), i);
-    rewound = records.claimed.compare_exchange_strong(w, 0);
-  }
+  const bool rewound = w < kInFlightOne && records.claimed.compare_exchange_strong(w, 0);
+  if (rewound) records.epoch.fetch_add(1, std::memory_order_relaxed);
   records.first = rewound ? 0 : records.claimed.load() & kIndexMask;
   records.clearing.store(false, std::memory_order_seq_cst);
 }
@@ -161,9 +159,10 @@ namespace {
 template <class Each>
 void each_record(Each each) {
   const std::uint64_t end = records.claimed & kIndexMask;
+  const std::uint32_t epoch = records.epoch.load(std::memory_order_relaxed);
   for (std::uint64_t i = records.first; i < end; ++i) {
     const Record *r = mapped(i);
-    if (const char dir = r ? dir_of(*r) : 0) each(*r, dir);
+    if (const char dir = r ? dir_of(*r) : 0; dir && r->epoch == epoch) each(*r, dir);
   }
 }
 }  // namespace

@@ -19,10 +19,12 @@
 namespace zelt::sim::tracing {
 
 // dir is written last: 0 while the record is being filled, and in one left
-// empty.
+// empty. epoch: the rewinds of the trace before it was filled (a record
+// from before the last rewind is no part of the trace).
 struct Record {
   std::uint32_t offset;
   std::uint32_t value;
+  std::uint32_t epoch;
   std::uint8_t board;
   std::uint8_t width;
   char dir;
@@ -42,6 +44,7 @@ struct Records {
   std::atomic<Record *> chunks[kChunks];
   std::atomic<std::uint64_t> claimed{0};  // index and claims in flight, as above
   std::atomic<std::uint64_t> first{0};    // where the trace begins since it was last cleared
+  std::atomic<std::uint32_t> epoch{0};    // times the records were claimed from the start again
   std::atomic<bool> clearing{false};
   std::atomic<bool> kept{true};        // accesses are kept in memory
   std::atomic<bool> file_open{false};  // and written to a trace file
@@ -87,6 +90,7 @@ template <class Where>
   r.value = value;
   r.board = static_cast<std::uint8_t>(board);
   r.width = static_cast<std::uint8_t>(width);
+  r.epoch = records.epoch.load(std::memory_order_relaxed);
   std::atomic_ref<char>(r.dir).store(static_cast<char>(dir), std::memory_order_release);
 }
 
