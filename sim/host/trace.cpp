@@ -40,6 +40,22 @@ char dir_of(const Record &r) {
   return std::atomic_ref<char>(const_cast<char &>(r.dir)).load(std::memory_order_acquire);
 }
 
+// The record at i as it was filled in the current epoch, and its
+// direction (0: none): a read that takes no lock may be filling it again
+// meanwhile (it claimed it before the list began), and what was read of it
+// is whole only if its direction is the same after (its epoch is written
+// after the rest).
+char filled(std::uint64_t i, std::uint32_t epoch, Record &out) {
+  const Record *r = mapped(i);
+  const char dir = r ? dir_of(*r) : 0;
+  if (!dir || std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t &>(r->epoch))
+                      .load(std::memory_order_acquire) != epoch)
+    return 0;
+  out = *r;
+  std::atomic_thread_fence(std::memory_order_acquire);
+  return dir_of(*r) == dir ? dir : 0;
+}
+
 int file_fd = -1;
 char file_buf[1 << 16];
 std::size_t file_used = 0;
@@ -160,10 +176,8 @@ template <class Each>
 void each_record(Each each) {
   const std::uint64_t end = records.claimed & kIndexMask;
   const std::uint32_t epoch = records.epoch.load(std::memory_order_relaxed);
-  for (std::uint64_t i = records.first; i < end; ++i) {
-    const Record *r = mapped(i);
-    if (const char dir = r ? dir_of(*r) : 0; dir && r->epoch == epoch) each(*r, dir);
-  }
+  for (std::uint64_t i = records.first; i < end; ++i)
+    if (Record r; const char dir = filled(i, epoch, r)) each(r, dir);
 }
 }  // namespace
 

@@ -19,8 +19,8 @@
 namespace zelt::sim::tracing {
 
 // dir is written last: 0 while the record is being filled, and in one left
-// empty. epoch: the rewinds of the trace before it was filled (a record
-// from before the last rewind is no part of the trace).
+// empty; epoch before it: the rewinds of the trace before it was filled (a
+// record from before the last rewind is no part of the trace).
 struct Record {
   std::uint32_t offset;
   std::uint32_t value;
@@ -90,7 +90,8 @@ template <class Where>
   r.value = value;
   r.board = static_cast<std::uint8_t>(board);
   r.width = static_cast<std::uint8_t>(width);
-  r.epoch = records.epoch.load(std::memory_order_relaxed);
+  std::atomic_ref<std::uint32_t>(r.epoch).store(records.epoch.load(std::memory_order_relaxed),
+                                                std::memory_order_release);
   std::atomic_ref<char>(r.dir).store(static_cast<char>(dir), std::memory_order_release);
 }
 
