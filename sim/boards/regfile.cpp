@@ -63,9 +63,10 @@ void RegisterFile::on_read(std::uint32_t off, ReadFilter f) {
   clear(plain_, off);
   clear(raw_, off);
 }
-void RegisterFile::show_while_behind(std::uint32_t off, std::uint32_t bit,
-                                     const std::uint64_t &ahead, const std::uint64_t &behind) {
-  const CountBit c{off & ~3u, bit, &ahead, &behind};
+void RegisterFile::show_while_filled(std::uint32_t off, std::uint32_t bit,
+                                     const std::uint64_t &count, const std::uint32_t *seqs,
+                                     std::uint32_t stride, std::uint32_t slots) {
+  const CountBit c{off & ~3u, bit, &count, seqs, stride, slots};
   named_behaviour(off).reads.push_back(
       [c](std::uint32_t, std::uint32_t held) { return (held & ~c.bit) | shown_bit(c); });
   count_bits_.push_back(c);

@@ -28,17 +28,23 @@ struct RegisterDecl {
   std::uint32_t action = 0;     // bits that act when written as 1 and read back 0
 };
 
-// A bit shown from two counts (RegisterFile::show_while_behind).
+// A bit shown while the record a count points at is in its ring
+// (RegisterFile::show_while_filled): the ring's record n lies in slot
+// n % slots (a power of two), whose word at seqs + stride * slot holds
+// n + 1 once the record is whole.
 struct CountBit {
   std::uint32_t off, bit;
-  const std::uint64_t *ahead, *behind;
+  const std::uint64_t *count;
+  const std::uint32_t *seqs;
+  std::uint32_t stride, slots;
 };
-// The bit as a read shows it now (behind first: ahead only grows meanwhile,
-// so a read never misses what was there before it began). Inlined where it
-// is used: the lean read runs it with the general registers alone.
+// The bit as a read shows it now: one look at the count and one at the
+// record's slot, the line its writer fills anyway. Inlined where it is
+// used: the lean read runs it with the general registers alone.
 [[gnu::always_inline]] inline std::uint32_t shown_bit(const CountBit &c) {
-  const std::uint64_t behind = __atomic_load_n(c.behind, __ATOMIC_ACQUIRE);
-  return __atomic_load_n(c.ahead, __ATOMIC_ACQUIRE) != behind ? c.bit : 0;
+  const std::uint64_t n = __atomic_load_n(c.count, __ATOMIC_ACQUIRE);
+  const std::uint32_t *seq = c.seqs + std::size_t{c.stride} * (n & (c.slots - 1));
+  return __atomic_load_n(seq, __ATOMIC_ACQUIRE) == static_cast<std::uint32_t>(n + 1) ? c.bit : 0;
 }
 
 // When watchers of the boards' signals see what a guarded read changes:
@@ -100,11 +106,12 @@ class RegisterFile {
   void declare(std::uint32_t off, const RegisterDecl &d);
   // Behaviour on a word of the map.
   void on_read(std::uint32_t off, ReadFilter f);
-  // A bit of the word at off that reads as 1 while count `ahead` is past
-  // count `behind` (a queue holds something): the counts are written whole
-  // by their owners, so the read takes no lock, and the word stays plain.
-  void show_while_behind(std::uint32_t off, std::uint32_t bit, const std::uint64_t &ahead,
-                         const std::uint64_t &behind);
+  // A bit of the word at off that reads as 1 while the record `count`
+  // points at is in its ring (a queue holds something; CountBit): the
+  // count and the record's sequence word are written whole by their
+  // owners, so the read takes no lock, and the word stays plain.
+  void show_while_filled(std::uint32_t off, std::uint32_t bit, const std::uint64_t &count,
+                         const std::uint32_t *seqs, std::uint32_t stride, std::uint32_t slots);
   // The read of the word at off, its filters and what follows it, runs
   // under lock, its part's, and touches nothing of the board but that part,
   // nor anything watchers see unless `seen` holds. The word `seen` looks at

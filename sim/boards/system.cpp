@@ -92,6 +92,7 @@ void System::repair() {
   clock.repair();
   evg().state.evan.queue.repair();
   evg().ac.repair();
+  for (std::size_t i = 1; i < boards_.size(); ++i) static_cast<Evr &>(*boards_[i]).fifo.repair();
 }
 
 }  // namespace zelt::sim

@@ -125,5 +125,40 @@ TEST(ModelSystem, AnotherBuildOverTheSameMemoryFindsTheBoardsAsTheyWere) {
   EXPECT_EQ(again.evr(0).regs.bus_read(evr::FIFOEvent, 32) & 0xFF, kCode);
 }
 
+// A sender killed between making a record whole and counting it leaves a
+// record the readers may take already; the repair after the model lock's
+// owner died counts it, so that the next event neither overwrites it nor
+// goes where no reader looks.
+TEST(ModelSystem, ARecordADeadSenderMadeWholeIsCountedByTheRepair) {
+  ModelSystem m(1);
+  System &sys = *m.sys;
+  Evr &r = sys.evr(0);
+  arm(r);
+  Evg &g = sys.evg();
+  g.regs.bus_write(evg::Control, 32, EVG_CONTROL_MASTEREN);
+  const auto send = [&] { g.regs.bus_write(evg::SWEvent, 32, EVG_SWEVENT_SWENA | kCode); };
+  const auto take = [&] { return r.regs.bus_read(evr::FIFOEvent, 32) & 0xFF; };
+  const auto half_saved = [&](std::uint8_t code) {
+    EvrFifo::State &f = r.state.fifo;
+    EvrFifo::Record &rec = f.ring[f.put % EvrFifo::SLOTS];
+    rec.code = code;
+    rec.seq = static_cast<std::uint32_t>(f.put + 1);
+  };
+  for (const bool taken_before_repair : {true, false}) {
+    half_saved(0x33);
+    if (taken_before_repair) {
+      EXPECT_EQ(take(), 0x33u);
+    }
+    sys.repair();
+    send();
+    if (!taken_before_repair) {
+      EXPECT_EQ(take(), 0x33u);
+    }
+    EXPECT_EQ(take(), kCode) << taken_before_repair;
+    EXPECT_EQ(r.fifo.size(), 0u) << taken_before_repair;
+    EXPECT_FALSE(r.regs.bus_read(evr::IrqFlag, 32) & EVR_IRQFLAG_EVENT);
+  }
+}
+
 }  // namespace
 }  // namespace zelt::sim

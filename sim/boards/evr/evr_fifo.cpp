@@ -30,7 +30,8 @@ EvrFifo::EvrFifo(Evr &evr, State &state) : evr_(evr), state_(state) {
   // through the interrupt request it may end.
   r.guard(off::FIFOEvent, state_.lock, {off::IrqEnable, EvrIrq::EVENT_REQUESTS});
   r.on_read(off::FIFOEvent, [this](std::uint32_t, std::uint32_t held) {
-    return size() ? state_.ring[state_.taken % DEPTH].code : held;
+    const std::uint64_t taken = seen(state_.taken);
+    return holds(taken) ? state_.ring[taken % SLOTS].code : held;
   });
   r.after_read(off::FIFOEvent, [this](std::uint32_t) { pop(); });
 }
@@ -41,17 +42,24 @@ bool EvrFifo::running() const { return !(evr_.regs.get32(off::Status) & EVR_STAT
 
 void EvrFifo::set_running(bool on) { evr_.regs.put_bits(off::Status, EVR_STATUS_FIFOSTOP, !on); }
 
-// Taken is read first: put only grows meanwhile, so the size is never short
-// of a record a reader took.
+bool EvrFifo::holds(std::uint64_t n) const {
+  return __atomic_load_n(&state_.ring[n % SLOTS].seq, __ATOMIC_ACQUIRE) ==
+         static_cast<std::uint32_t>(n + 1);
+}
+
+// By the model (put is its own): taken is read first, put only grows
+// meanwhile, so the size is never short of a record a reader took.
 std::uint32_t EvrFifo::size() const {
   const std::uint64_t taken = seen(state_.taken);
-  return static_cast<std::uint32_t>(seen(state_.put) - taken);
+  return static_cast<std::uint32_t>(state_.put - taken);
 }
 
 // The readers' count is looked at only when the FIFO seems full: every
-// look costs the sender a cache line the readers write. EVENT may have
-// risen with the record, whoever took what before: the interrupt request is
-// looked at again (it is EVENT's own state, from the counts).
+// look costs the sender a cache line the readers write. The record is
+// whole before its seq says so, and counted as put in after: a sender that
+// dies between the two leaves a record that repair() counts. EVENT may
+// have risen with the record, whoever took what before: the interrupt
+// request is looked at again (it is EVENT's own state).
 void EvrFifo::save(std::uint8_t code) {
   if (!running()) return;
   const std::uint64_t put = state_.put;
@@ -60,27 +68,35 @@ void EvrFifo::save(std::uint8_t code) {
     evr_.irq.raise(EVR_IRQFLAG_FF);
     return;
   }
-  state_.ring[put % DEPTH] = {code, evr_.time.seconds(), evr_.time.timestamp()};
-  count_to(state_.put, put + 1);
+  Record &rec = state_.ring[put % SLOTS];
+  rec.code = code;
+  rec.seconds = evr_.time.seconds();
+  rec.timestamp = evr_.time.timestamp();
+  __atomic_store_n(&rec.seq, static_cast<std::uint32_t>(put + 1), __ATOMIC_RELEASE);
+  state_.put = put + 1;
   evr_.irq.event_rose();
+}
+
+void EvrFifo::repair() {
+  if (holds(state_.put)) ++state_.put;
 }
 
 // Under the FIFO's lock.
 void EvrFifo::pop() {
   const std::uint64_t taken = state_.taken;
-  if (seen(state_.put) == taken) return;
-  const Record &rec = state_.ring[taken % DEPTH];
+  if (!holds(taken)) return;
+  const Record &rec = state_.ring[taken % SLOTS];
   evr_.regs.set32(off::FIFOEvent, rec.code);
   evr_.regs.set32(off::FIFOSeconds, rec.seconds);
   evr_.regs.set32(off::FIFOTimestamp, rec.timestamp);
   count_to(state_.taken, taken + 1);
-  if (seen(state_.put) == taken + 1) evr_.irq.event_fell();
+  if (!holds(taken + 1)) evr_.irq.event_fell();
 }
 
 void EvrFifo::empty() {
   {
     PartLock held(state_.lock);
-    count_to(state_.taken, seen(state_.put));
+    count_to(state_.taken, state_.put);
   }
   evr_.irq.event_fell();
 }

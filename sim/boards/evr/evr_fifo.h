@@ -9,9 +9,12 @@
 //
 // The model (under the model lock) puts records in; readers take them out
 // under the FIFO's own lock alone, so that programs draining their own
-// receivers never wait for each other or for the sender: the records and
-// the two counts are the only state both sides touch, each count written
-// by one side.
+// receivers never wait for each other or for the sender. What both sides
+// touch is the ring and the readers' count: a record shows it is there by
+// its own sequence word, so that a reader polling for the next record
+// looks at the one cache line the sender writes it into, not at a count
+// of the sender's as well (on a shared system that line moves between
+// CPUs with every event).
 #ifndef ZELT_SIM_EVR_FIFO_H
 #define ZELT_SIM_EVR_FIFO_H
 
@@ -28,13 +31,18 @@ class EvrFifo {
  public:
   static constexpr std::uint32_t DEPTH = 511;
 
+  // Record n (counted since power-on) lies in slot n % SLOTS; its seq is
+  // n + 1 from the moment it is whole, written last.
   struct Record {
     std::uint32_t code, seconds, timestamp;
+    std::uint32_t seq;
   };
+  static constexpr std::uint32_t SLOTS = 512;
+  static_assert(SLOTS > DEPTH && (SLOTS & (SLOTS - 1)) == 0);
   // Each side's counts on a cache line of their own.
   struct State {
-    Record ring[DEPTH];
-    alignas(64) std::uint64_t put;  // records put in since power-on (the model)
+    Record ring[SLOTS];
+    alignas(64) std::uint64_t put;  // records put in since power-on (the model's alone)
     std::uint64_t taken_seen;       // taken, as the model last looked
     std::uint64_t dropped;
     alignas(64) std::uint64_t taken;   // records taken out (readers, under lock)
@@ -45,6 +53,9 @@ class EvrFifo {
   void power_on();
 
   void save(std::uint8_t code);
+  // After a process died holding the model lock: a record it made whole
+  // counts as put in.
+  void repair();
   void stop() { set_running(false); }
   bool running() const;
   std::uint32_t size() const;
@@ -56,6 +67,8 @@ class EvrFifo {
   void set_running(bool on);
   void empty();
   void pop();
+  // Record n is in the ring.
+  bool holds(std::uint64_t n) const;
 
   Evr &evr_;
   State &state_;

@@ -13,8 +13,11 @@ static_assert(EvrIrq::SOURCES == (EVR_IRQFLAG_DBUF | EVR_IRQFLAG_PULSE | EVR_IRQ
 EvrIrq::EvrIrq(Evr &evr) : evr_(evr) {
   RegisterFile &r = evr.regs;
   // EVENT follows the FIFO (it is never held in the word: a read shows it
-  // from the FIFO's counts, without any lock), IRQEN the master enable.
-  r.show_while_behind(off::IrqFlag, EVR_IRQFLAG_EVENT, evr.state.fifo.put, evr.state.fifo.taken);
+  // from the readers' count and the record it points at, without any
+  // lock), IRQEN the master enable.
+  const EvrFifo::State &fifo = evr.state.fifo;
+  r.show_while_filled(off::IrqFlag, EVR_IRQFLAG_EVENT, fifo.taken, &fifo.ring[0].seq,
+                      sizeof(EvrFifo::Record) / sizeof(std::uint32_t), EvrFifo::SLOTS);
   r.on_write(off::IrqFlag,
              [this](std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) { changed(); });
   r.on_write(
