@@ -262,12 +262,50 @@ TEST(LinkedSystems, DbusBitsCrossTheLinkBothWays) {
     zelt::sim::set_input("evr0", 'F', 1, 1);
   }
   shared::advance(a, 999);
-  EXPECT_NE(shared::status(b).find("dbus 0x00"), std::string::npos);
+  EXPECT_NE(shared::status(b).find("dbus 0x00"), std::string::npos) << shared::status(b);
   shared::advance(a, 1);
-  EXPECT_NE(shared::status(b).find("dbus 0x04"), std::string::npos);
+  EXPECT_NE(shared::status(b).find("dbus 0x04"), std::string::npos) << shared::status(b);
   Boards g(a);
   EXPECT_EQ(zelt::sim::dbus_level(3), 1);
   EXPECT_EQ(zelt::sim::dbus_level(2), 1);
+}
+
+// Two systems drive the same back DBus bit: each change reaches the
+// generator its own system's delay after it was made, and the bit stays up
+// while either drives it.
+TEST(LinkedSystems, ABackDbusBitStaysUpWhileAnySystemDrivesIt) {
+  Systems net;
+  const std::string a = net.start("a", linked::serving(0));
+  const std::string b = net.start("b", linked::from(Systems::served_port(a), 1, 1000));
+  const std::string c = net.start("c", linked::from(Systems::served_port(a), 1, 500));
+  for (const std::string &s : {b, c}) ASSERT_TRUE(Systems::wait_for(s, "locked")) << s;
+  {
+    Boards g(a);
+    ASSERT_EQ(EvgSetDBusMap(g.evg(), 3, EVG_DBUSSOURCE_FWD), 0);
+  }
+  const auto drive = [](const std::string &system, int level) {
+    Boards r(system);
+    ASSERT_EQ(EvrSetBackDBus(r.evr(0), 1, 0x08), 0);
+    zelt::sim::set_input("evr0", 'F', 1, level);
+  };
+  const auto bit3 = [&a] {
+    Boards g(a);
+    return zelt::sim::dbus_level(3);
+  };
+  drive(b, 1);
+  drive(c, 1);
+  shared::advance(a, 499);
+  EXPECT_EQ(bit3(), 0);
+  shared::advance(a, 1);  // c's, 500 ticks on
+  EXPECT_EQ(bit3(), 1);
+  drive(c, 0);  // falls at 1000, when b's rises
+  shared::advance(a, 1000);
+  EXPECT_EQ(bit3(), 1);
+  drive(b, 0);  // at 1500, falling at 2500
+  shared::advance(a, 999);
+  EXPECT_EQ(bit3(), 1);
+  shared::advance(a, 1);
+  EXPECT_EQ(bit3(), 0);
 }
 
 // A peer whose messages do not parse is refused; the other systems go on.

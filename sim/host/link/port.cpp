@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 
@@ -118,6 +120,25 @@ void Port::repair() {
   }
 }
 
+void Port::back_dbus_due(std::uint8_t was, std::uint8_t bits, std::uint64_t due) {
+  if (was != bits) arrive({std::max(due, sys_.now()), BACK_DBUS, bits, was, 0});
+}
+
+// The bits one remote system drives changed: each counts the systems that
+// drive it high, so that the others' stay as they are.
+void Port::back_dbus_changed(std::uint8_t was, std::uint8_t bits) {
+  std::uint8_t high = 0;
+  for (int b = 0; b < EvgDbus::BITS; ++b) {
+    std::uint16_t &n = state.back_high[b];
+    if ((bits >> b & 1) && !(was >> b & 1)) ++n;
+    if (!(bits >> b & 1) && (was >> b & 1) && n > 0) --n;
+    if (n > 0) high |= static_cast<std::uint8_t>(1u << b);
+  }
+  if (high == state.back_dbus) return;
+  state.back_dbus = high;
+  sys_.notify(&Observer::dbus);
+}
+
 void Port::deliver() {
   Ring &r = state.in;
   while (r.tail != r.head && at(r, r.tail).tick <= sys_.now()) {
@@ -133,6 +154,7 @@ void Port::deliver() {
         state.in_bufs.used &= ~(1u << item.slot);
         break;
       case BACK_EVENT: sys_.evg().upstream.event(item.code); break;
+      case BACK_DBUS: back_dbus_changed(static_cast<std::uint8_t>(item.size), item.code); break;
       default: break;
     }
   }

@@ -66,6 +66,9 @@ class Port : public RemoteLink {
   // due at item.tick (data: a data buffer's bytes); false when there is no
   // room for it.
   bool arrive(Item item, const std::uint8_t *data = nullptr);
+  // A serving system: a remote system's back DBus bits, `was` until now,
+  // are `bits` from tick `due` on (from now, when it has passed).
+  void back_dbus_due(std::uint8_t was, std::uint8_t bits, std::uint64_t due);
   // Up to `max` items waiting to go out, oldest first, each with its
   // buffer's bytes (null but for DBUF); taken out.
   std::size_t take(std::size_t max,
@@ -81,6 +84,7 @@ class Port : public RemoteLink {
  private:
   bool push_out(Item item, const std::uint8_t *data);
   void deliver();  // every item due now
+  void back_dbus_changed(std::uint8_t was, std::uint8_t bits);
   HostedSystem &sys_;
   Timer timer_;
 };

@@ -70,6 +70,7 @@ class Service {
   void relay(const zmq::message_t &m);
   void refuse(const std::string &id, const std::string &why);
   void peers_changed();
+  void forget(const Peer &p);  // before p is erased
   void ask(std::uint64_t id, std::uint64_t ns);
   void answer(std::uint64_t ns);
 
@@ -271,6 +272,7 @@ void Service::relay(const zmq::message_t &m) {
       continue;
     }
     waiting_.erase(it->first);
+    forget(it->second);
     it = peers_.erase(it);
     peers_changed();
   }
@@ -311,7 +313,11 @@ void Service::receive_down(std::uint64_t ns) {
 
 void Service::refuse(const std::string &id, const std::string &why) {
   refused_.insert(id);
-  if (peers_.erase(id)) peers_changed();
+  if (const auto p = peers_.find(id); p != peers_.end()) {
+    forget(p->second);
+    peers_.erase(p);
+    peers_changed();
+  }
   waiting_.erase(id);
   {
     std::lock_guard l(mu_);
@@ -322,15 +328,25 @@ void Service::refuse(const std::string &id, const std::string &why) {
   (void)!::write(STDERR_FILENO, line.data(), line.size());
 }
 
+// A serving system that also receives sends its peers' back DBus bits on
+// up at once; the generator's system takes each change at its tick
+// (back_dbus_due), and a peer that is gone drives none from now on.
 void Service::peers_changed() {
   {
     std::lock_guard l(mu_);
     shown_peers_ = peers_.size();
   }
+  if (origin_) return;
   std::uint8_t bits = 0;
   for (const auto &[id, p] : peers_) bits |= p.back_dbus;
   ModelSession session;
   sys_.link.state.back_dbus = bits;
+}
+
+void Service::forget(const Peer &p) {
+  if (!origin_ || !p.back_dbus) return;
+  ModelSession session;
+  sys_.link.back_dbus_due(p.back_dbus, 0, sys_.now());
 }
 
 void Service::receive_up(std::uint64_t ns) {
@@ -353,9 +369,13 @@ void Service::receive_up(std::uint64_t ns) {
     // What a peer says of another run of the generator is old news.
     const bool current = msg.epoch == (origin_ ? epoch_ : ack_epoch_);
     if (current) p.acked = std::max(p.acked, msg.ack);
-    std::uint8_t back = 0;
+    std::uint8_t back = p.back_dbus;
+    std::uint64_t back_due = 0;
     for (const Item &i : msg.items) {
-      if (i.kind == BACK_DBUS) back = i.code;
+      if (i.kind == BACK_DBUS) {
+        back = i.code;
+        back_due = i.tick;
+      }
       if (i.kind != BACK_EVENT || !current) continue;
       if (!origin_) {
         relay_up_.push_back(i);
@@ -366,6 +386,10 @@ void Service::receive_up(std::uint64_t ns) {
       if (i.tick < sys_.now() || !sys_.link.arrive(i)) ++s.late;
     }
     if (back != p.back_dbus) {
+      if (origin_) {
+        ModelSession session;
+        sys_.link.back_dbus_due(p.back_dbus, back, back_due);
+      }
       p.back_dbus = back;
       peers_changed();
     }
@@ -376,6 +400,7 @@ void Service::receive_up(std::uint64_t ns) {
       continue;
     }
     waiting_.erase(it->first);
+    forget(it->second);
     it = peers_.erase(it);
     peers_changed();
   }
@@ -454,7 +479,7 @@ void Service::send_up(std::uint64_t ns) {
     for (int n = 0; n < sys_.receivers(); ++n)
       back |= static_cast<std::uint8_t>(sys_.evr(n).fpin.back_dbus());
     back |= port.state.back_dbus;
-    m.items.push_back({sys_.now(), BACK_DBUS, back, 0, 0});
+    m.items.push_back({upstream_due(sys_, sys_.now()), BACK_DBUS, back, 0, 0});
   }
   const std::size_t relayed = std::min<std::size_t>(relay_up_.size(), MAX_ITEMS / 2 - 1);
   m.items.insert(m.items.end(), relay_up_.begin(), relay_up_.begin() + relayed);

@@ -18,7 +18,7 @@ enum Kind : std::uint8_t {
   DBUS = 2,        // the eight DBus levels (down)
   DBUF = 3,        // a data buffer (down), its bytes in a buffer slot
   BACK_EVENT = 4,  // a receiver's back event (up)
-  BACK_DBUS = 5,   // a system's back DBus bits (up)
+  BACK_DBUS = 5,   // a system's back DBus bits (up; coming in, size: its bits before)
 };
 
 struct Item {
@@ -69,6 +69,9 @@ struct State {
   std::uint8_t dbus_out;      // the serving end: the DBus levels last put on the link
   std::uint8_t dbus_out_put;  // ... once they have been put there
   std::uint8_t pad[4];
+  // The serving end: per back DBus bit, the remote systems that drive it
+  // high, as their changes fell due.
+  std::uint16_t back_high[8];
 
   // The serving end: what its generator sent, and the events it dropped
   // when the link could not take them.
