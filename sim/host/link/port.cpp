@@ -120,8 +120,11 @@ void Port::repair() {
   }
 }
 
+// Taken at once when no more can wait: late rather than lost, so that the
+// counts stay true.
 void Port::back_dbus_due(std::uint8_t was, std::uint8_t bits, std::uint64_t due) {
-  if (was != bits) arrive({std::max(due, sys_.now()), BACK_DBUS, bits, was, 0});
+  if (was != bits && !arrive({std::max(due, sys_.now()), BACK_DBUS, bits, was, 0}))
+    back_dbus_changed(was, bits);
 }
 
 // The bits one remote system drives changed: each counts the systems that
