@@ -40,9 +40,9 @@ class EvrIrq {
 
  private:
   void changed();               // the flags or enables changed: the request and its trace follow
-  void watchers_told();         // of a change that decides no request
+  void watchers_told();         // the request may have changed: the watchers look
   bool event_requests() const;  // EVENT's request is enabled
-  std::uint32_t event() const;  // EVENT as the FIFO's counts show it
+  std::uint32_t event() const;  // EVENT as the FIFO's size shows it (by the model)
   void set_flags(std::uint32_t flags);
   Evr &evr_;
 };

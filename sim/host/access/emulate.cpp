@@ -57,7 +57,7 @@ void emulate(const Op &op, greg_t *g, std::uintptr_t addr, const windows::Window
   }
 
   ModelSession session;
-  HostedSystem *sys = current_system();
+  System *sys = current_system();
   Board *board = sys ? sys->board(w.board) : nullptr;
   if (!board) stop(rip, "access to a board that no longer exists", w, addr);
   const auto to_board = [&](std::uint32_t raw) {
@@ -70,7 +70,7 @@ void emulate(const Op &op, greg_t *g, std::uintptr_t addr, const windows::Window
     board->regs.bus_write(o, op.width, v);
     return;
   }
-  const std::uint32_t v = plain::read_in_model(*sys, *board, o, op.width);
+  const std::uint32_t v = board->regs.bus_read(o, op.width);
   tracing::record(w.board, o, op.width, Dir::Read, v);
   if (!writes) {
     take_read(op, g, v);

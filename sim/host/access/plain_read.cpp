@@ -13,10 +13,10 @@ namespace zelt::sim::plain {
 namespace {
 
 // Whether something watches the boards' signals, and would see this part's
-// read: its reader goes to the model then (part_read), the part's lock is
-// nobody else's. (The flags change under the model lock, and whoever sets
-// them waits for the part's readers; what decides whether they would see
-// it is stored under the part's lock.)
+// read: its reader goes to the model then (part_read). (The flags change
+// under the model lock, and whoever sets them waits for the part's
+// readers; what decides whether they would see it is stored under the
+// part's lock.)
 bool seen(const RegionHeader &h, const Board &b, std::uint32_t off) {
   return (__atomic_load_n(&h.vcd.on, __ATOMIC_RELAXED) ||
           __atomic_load_n(&h.web.watching, __ATOMIC_RELAXED)) &&
@@ -68,11 +68,6 @@ bool read(int board, std::uint32_t off, unsigned width, std::uint32_t &value) {
   if (placed && at != tracing::NO_RECORD) tracing::fill(at, board, off, width, Dir::Read, value);
   tracing::end_claim();
   return placed;
-}
-
-std::uint32_t read_in_model(HostedSystem &sys, Board &b, std::uint32_t off, unsigned width) {
-  return b.regs.part_read(off) && seen(sys.header(), b, off) ? b.regs.bus_read_guarded(off, width)
-                                                             : b.regs.bus_read(off, width);
 }
 
 }  // namespace zelt::sim::plain

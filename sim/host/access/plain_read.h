@@ -16,20 +16,11 @@
 
 #include <cstdint>
 
-namespace zelt::sim {
-class Board;
-class HostedSystem;
-}  // namespace zelt::sim
-
 namespace zelt::sim::plain {
 
 // A read of width bits at off (aligned) of board, done: its value, as the
 // board shows it (the board's byte order).
 bool read(int board, std::uint32_t off, unsigned width, std::uint32_t &value);
-
-// A read by the model, its lock held: a part's read without the part's
-// lock while watchers would see it, when no other reader takes it.
-std::uint32_t read_in_model(HostedSystem &sys, Board &b, std::uint32_t off, unsigned width);
 
 }  // namespace zelt::sim::plain
 
