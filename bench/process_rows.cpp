@@ -4,7 +4,8 @@
 // (sim::reset), which scales with the machine's CPUs; the Shared rows do it
 // on one shared system that every process attaches to. SharedTrappedRead,
 // SharedEventsToFifo and SharedAdvance are the work of their bench_sim
-// counterparts in one attached process.
+// counterparts in one attached process; SharedWallClockRead is
+// SharedTrappedRead's with the wall clock.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -165,13 +166,15 @@ void in_processes(benchmark::State &state, int n, const Work &work) {
   state.SetItemsProcessed(static_cast<std::int64_t>(items));
 }
 
-// A row on its own shared system: started before the processes fork, stopped
-// when the row ends, also when it fails.
+// A row on its own shared system (manual time, unless the row asks for the
+// wall clock): started before the processes fork, stopped when the row
+// ends, also when it fails.
 template <class Run>
-void on_shared_system(benchmark::State &state, const std::string &row, int receivers, Run run) {
+void on_shared_system(benchmark::State &state, const std::string &row, int receivers, Run run,
+                      bool manual_time = true) {
   std::optional<SharedSystem> s;
   try {
-    s.emplace(row, receivers);
+    s.emplace(row, receivers, manual_time);
   } catch (const std::exception &e) {
     state.SkipWithError(e.what());
     return;
@@ -215,10 +218,14 @@ std::uint64_t advances(const std::string &system, Window &w) {
 // process of its own: attaching starts a thread, which would stay with the
 // rows measured after it in this process.
 template <class Work>
-void one_attached(benchmark::State &state, const std::string &row, Work work) {
-  on_shared_system(state, row, 1, [&](const std::string &system) {
-    in_processes(state, 1, [&](int, Window &w) { return work(system, w); });
-  });
+void one_attached(benchmark::State &state, const std::string &row, Work work,
+                  bool manual_time = true) {
+  on_shared_system(
+      state, row, 1,
+      [&](const std::string &system) {
+        in_processes(state, 1, [&](int, Window &w) { return work(system, w); });
+      },
+      manual_time);
 }
 
 template <class Row>
@@ -233,6 +240,14 @@ void register_process_rows(const std::vector<int> &counts) {
     one_attached(s, "read", [](const std::string &system, Window &w) {
       return own_receiver_reads(system, 0, w);
     });
+  });
+  // SharedTrappedRead's reads with board time following the wall clock, as
+  // an unmodified program runs.
+  add("SharedWallClockRead", [](benchmark::State &s) {
+    one_attached(
+        s, "wall-read",
+        [](const std::string &system, Window &w) { return own_receiver_reads(system, 0, w); },
+        false);
   });
   add("SharedEventsToFifo", [](benchmark::State &s) {
     one_attached(s, "events",

@@ -24,10 +24,10 @@ namespace sim = zelt::sim;
 // rows never meet on one.
 class SharedSystem {
  public:
-  SharedSystem(const std::string &row, int receivers)
+  SharedSystem(const std::string &row, int receivers, bool manual_time = true)
       : name_("bench-" + std::to_string(getpid()) + "-" + row) {
     sim::shared::Options o;
-    o.manual_time = true;
+    o.manual_time = manual_time;
     o.receivers = receivers;
     sim::shared::start(name_, o);
   }
@@ -70,9 +70,9 @@ inline void arm_fifo(volatile ZeltErRegs *er) {
 }
 
 // Registers, for one repetition, the rows whose work runs in processes of
-// their own: SharedTrappedRead, SharedEventsToFifo, SharedAdvance,
-// SameBoard1, then for each count N PrivateScalingN, SharedScalingN,
-// PrivateEventsN, SharedEventsN and SharedSameBoardN.
+// their own: SharedTrappedRead, SharedWallClockRead, SharedEventsToFifo,
+// SharedAdvance, SameBoard1, then for each count N PrivateScalingN,
+// SharedScalingN, PrivateEventsN, SharedEventsN and SharedSameBoardN.
 void register_process_rows(const std::vector<int> &counts);
 
 }  // namespace zelt::bench

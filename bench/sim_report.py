@@ -26,8 +26,10 @@ TARGETS = {"TrappedRead": 100.0, "TrappedWrite": 10.0, "EventsToFifo": 15.0}
 # name: (counterpart, least share of its items per second)
 # (a waveform may slow the events by a fifth at most: 1 / 1.2 of their rate;
 # the rows of 8 processes count the items of all of them; an advance on a
-# shared system may take 10 times as long as on boards of this process)
-SHARES = {"SharedTrappedRead": ("TrappedRead", 0.5), "SharedEventsToFifo": ("EventsToFifo", 0.5),
+# shared system may take 10 times as long as on boards of this process; a
+# read with the wall clock costs at most twice one in manual time)
+SHARES = {"SharedTrappedRead": ("TrappedRead", 0.5), "SharedWallClockRead": ("SharedTrappedRead", 0.5),
+          "SharedEventsToFifo": ("EventsToFifo", 0.5),
           "EventsToFifoVcd": ("EventsToFifo", 1 / 1.2),
           "SharedScaling8": ("PrivateScaling8", 0.5), "SharedSameBoard8": ("SameBoard1", 2.0),
           "SharedEvents8": ("PrivateEvents8", 0.3), "SharedAdvance": ("PrivateAdvance", 0.1)}

@@ -24,12 +24,6 @@ bool Clock::earlier(std::uint32_t a, std::uint32_t b) const {
   return x.due != y.due ? x.due < y.due : x.ticket < y.ticket;
 }
 
-std::uint64_t Clock::next_due() const {
-  if (__atomic_load_n(&state_.pending, __ATOMIC_RELAXED) == 0) return UINT64_MAX;
-  const std::uint32_t id = __atomic_load_n(&heap_[0], __ATOMIC_RELAXED);
-  return id < timers_.size() ? __atomic_load_n(&timers_[id]->state_.due, __ATOMIC_RELAXED) : 0;
-}
-
 // What next_due reads without the lock is stored whole.
 void Clock::set_pending(std::uint32_t n) { __atomic_store_n(&state_.pending, n, __ATOMIC_RELAXED); }
 

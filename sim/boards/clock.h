@@ -78,8 +78,13 @@ class Clock {
 
   // The tick the next action is due at (UINT64_MAX: none). Safe without
   // the lock that guards the clock: read meanwhile, it may name any tick
-  // that was due in the schedule since.
-  std::uint64_t next_due() const;
+  // that was due in the schedule since. Inlined where it is used: the lean
+  // read runs it with the general registers alone.
+  [[gnu::always_inline]] std::uint64_t next_due() const {
+    if (__atomic_load_n(&state_.pending, __ATOMIC_RELAXED) == 0) return UINT64_MAX;
+    const std::uint32_t id = __atomic_load_n(&heap_[0], __ATOMIC_RELAXED);
+    return id < timers_.size() ? __atomic_load_n(&timers_[id]->state_.due, __ATOMIC_RELAXED) : 0;
+  }
 
  private:
   friend class Timer;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/tsc_clock.h"
 #include "host/vcd/recording.h"
 #include "host/wallclock.h"
 #include "zelt_sim.h"
@@ -25,7 +26,7 @@ HostedSystem::HostedSystem(std::unique_ptr<Region> region, bool fresh)
       web(*this, header().web),
       watchers_(web, vcd),
       observers_(watchers_, link.watch),
-      lean_{&header().wall_start_ns, &header().trace.on, &removed(), receivers() + 1, {}} {
+      lean_{&header().wall_start_ns, &clock, &header().trace.on, &removed(), receivers() + 1, {}} {
   attach(link);
   observe(observers_);
   for (int id = 0; id < lean_.boards; ++id) {
@@ -48,8 +49,13 @@ HostedSystem::~HostedSystem() {
 void HostedSystem::start_wall_clock() {
   // Board time now, as the wall clock's time since board time 0; never 0.
   __atomic_store_n(&header().wall_start_ns,
-                   wallclock::monotonic_ns() - now() * (1000000000u / TICKS_PER_SECOND) - 1,
+                   wallclock::monotonic_ns() - now() * wallclock::NS_PER_TICK - 1,
                    __ATOMIC_RELAXED);
+}
+
+std::uint64_t HostedSystem::wall_ticks() const {
+  return (tsc::paired_monotonic_ns() - __atomic_load_n(&header().wall_start_ns, __ATOMIC_RELAXED)) /
+         wallclock::NS_PER_TICK;
 }
 
 // One catch-up runs at most kMaxCatchUp ticks of board time. When the boards
@@ -57,22 +63,14 @@ void HostedSystem::start_wall_clock() {
 // tick, say), board time falls behind the wall clock instead of the model
 // lock being held ever longer: the backlog is dropped from the wall clock's
 // origin, nothing the boards do is skipped, and the program keeps running.
-namespace {
-constexpr std::uint64_t kNsPerTick = 1000000000u / TICKS_PER_SECOND;  // 8 ns at 125 MHz
-}
-
-std::uint64_t HostedSystem::wall_ticks() const {
-  return (wallclock::monotonic_ns() - __atomic_load_n(&header().wall_start_ns, __ATOMIC_RELAXED)) /
-         kNsPerTick;
-}
-
 void HostedSystem::catch_up() {
   constexpr std::uint64_t kMaxCatchUp = TICKS_PER_SECOND / 1000;  // 1 ms
   std::uint64_t &start = header().wall_start_ns;
   const std::uint64_t wall = wall_ticks();
   // A receiving system never runs past what it has heard of its generator.
   const std::uint64_t limit = std::min(now() + kMaxCatchUp, link.bound());
-  if (wall > limit) __atomic_store_n(&start, start + (wall - limit) * kNsPerTick, __ATOMIC_RELAXED);
+  if (wall > limit)
+    __atomic_store_n(&start, start + (wall - limit) * wallclock::NS_PER_TICK, __ATOMIC_RELAXED);
   clock.run_until(wall > limit ? limit : wall);
   vcd.catch_up(now());  // a waveform's counters follow in steps as small as these
 }

@@ -8,9 +8,13 @@
 
 #include <cstdint>
 
+#include "zelt_sim.h"
+
 namespace zelt::sim::wallclock {
 
 constexpr int PERIOD_US = 1000;  // how often scheduled actions are looked at
+constexpr std::uint64_t NS_PER_TICK = 1000000000 / TICKS_PER_SECOND;  // 8 ns at 125 MHz
+static_assert(1000000000 % TICKS_PER_SECOND == 0, "a tick is a whole number of nanoseconds");
 
 // The host's monotonic clock, in nanoseconds.
 inline std::uint64_t monotonic_ns() {

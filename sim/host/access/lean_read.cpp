@@ -55,8 +55,8 @@ bool read(trampoline::Saved *s) noexcept {
   const unsigned bytes = op.width / 8u;
   const View *v = current.load(std::memory_order_acquire);
   if (off + bytes > w.len || !aligned(off, op) || !(w.prot & PROT_READ) || !v ||
-      w.board >= v->boards || *v->wall_start || *v->system_trace || *v->removed ||
-      tracing::records.file_open.load(std::memory_order_relaxed))
+      w.board >= v->boards || !nothing_due(*v, tsc::published, tsc::counts()) || *v->system_trace ||
+      *v->removed || tracing::records.file_open.load(std::memory_order_relaxed))
     return false;
   const Board &b = v->board[w.board];
   const auto o = static_cast<std::uint32_t>(off);

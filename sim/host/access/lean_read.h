@@ -4,10 +4,12 @@
 // registers alone and runs nothing else (what it uses is inlined, and it
 // calls no function), so that a program's polling loop pays for the
 // general registers and the flags only. Anything else (a write, a register
-// with behaviour, the wall clock, a trace file or the system-wide trace,
-// a record whose memory is not mapped yet, another thread of the process
-// inside the model) it leaves to the full path (host/access/plain_read.h,
-// then the model), which saves everything.
+// with behaviour, something falling due on the wall clock soon, a trace
+// file or the system-wide trace, a record whose memory is not mapped yet,
+// another thread of the process inside the model) it leaves to the full
+// path (host/access/plain_read.h, then the model), which saves everything.
+// With the wall clock it reads the time from the CPU's counter
+// (host/tsc_clock.h).
 #ifndef ZELT_SIM_LEAN_READ_H
 #define ZELT_SIM_LEAN_READ_H
 
@@ -15,6 +17,8 @@
 
 #include "boards/system.h"
 #include "host/access/trampoline.h"
+#include "host/tsc_clock.h"
+#include "host/wallclock.h"
 
 namespace zelt::sim::lean {
 
@@ -29,11 +33,23 @@ struct Board {
 };
 struct View {
   const std::uint64_t *wall_start;    // not 0: board time follows the wall clock
+  const Clock *clock;                 // what falls due, and when
   const std::uint32_t *system_trace;  // not 0: every access goes to the system-wide trace
   const std::uint32_t *removed;       // not 0: the boards are gone
   int boards;
   Board board[MAX_RECEIVERS + 1];
 };
+
+// Nothing on v's boards falls due by the moment the counter read `counts`:
+// with the wall clock, p's estimate of the monotonic clock then (never
+// earlier than it) lies before the next action. (Inlined where it is used.)
+[[gnu::always_inline]] inline bool nothing_due(const View &v, const tsc::Published &p,
+                                               std::uint64_t counts) {
+  const std::uint64_t start = __atomic_load_n(v.wall_start, __ATOMIC_RELAXED);
+  std::uint64_t ns;
+  return start == 0 || (tsc::upper_bound_ns(p, counts, ns) && ns > start &&
+                        v.clock->next_due() > (ns - start) / wallclock::NS_PER_TICK);
+}
 
 // The system whose boards the lean read reads from now on (null: none).
 void publish(const View *v);

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "host/link/messages.h"
+#include "host/wallclock.h"
 #include "zelt_sim.h"
 
 namespace zelt::sim {
@@ -30,7 +31,7 @@ class HostedSystem;
 
 namespace zelt::sim::link {
 
-constexpr std::uint64_t NS_PER_TICK = 1000000000 / TICKS_PER_SECOND;
+using wallclock::NS_PER_TICK;
 constexpr std::uint64_t MANUAL_SILENCE_NS = 500000000;
 
 // A DOWN message heard at monotonic time ns.

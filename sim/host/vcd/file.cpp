@@ -10,15 +10,13 @@
 
 #include "host/real.h"
 #include "host/trace.h"
+#include "host/wallclock.h"
 #include "host/write_all.h"
 #include "zelt_sim.h"
 
 namespace zelt::sim::vcd::file {
 
 namespace {
-
-static_assert(1000000000 % TICKS_PER_SECOND == 0, "a tick is a whole number of nanoseconds");
-constexpr std::uint64_t kNsPerTick = 1000000000 / TICKS_PER_SECOND;
 
 // This process's way into the file of recording fd_id, and the text not
 // yet written: whole lines, the time step being written starting at step.
@@ -119,7 +117,7 @@ std::string header(const State &s, int receivers) {
   std::string h = "$version zelt-sim $end\n";
   h += "$comment board time in ticks of the event clock, " + std::to_string(TICKS_PER_SECOND) +
        " a second $end\n";
-  h += "$timescale " + std::to_string(kNsPerTick) + " ns $end\n";
+  h += "$timescale " + std::to_string(wallclock::NS_PER_TICK) + " ns $end\n";
   for (int board = 0; board <= receivers; ++board) {
     h += "$scope module " + tracing::board_name(board) + " $end\n";
     declare(h, board, 0, board == 0 ? evg_signal::COUNT : evr_signal::COUNT);
