@@ -35,13 +35,16 @@ void publish(Published &out, const Pair &p, std::uint64_t rate) {
   out.seq.store(seq, std::memory_order_release);
 }
 
-// The calibration's one writer: whoever pairs while nobody else does (a
-// child forked meanwhile starts with nobody).
+// The calibration's one writer: whoever pairs while nobody else does. A
+// child forked meanwhile starts over, with nobody pairing (what a thread
+// of the parent was changing may be half changed).
 std::atomic<bool> pairing{false};
 Calibration calibration;
 const bool usable = invariant();
-[[maybe_unused]] const int fork_handler =
-    pthread_atfork(nullptr, nullptr, [] { pairing.store(false, std::memory_order_relaxed); });
+[[maybe_unused]] const int fork_handler = pthread_atfork(nullptr, nullptr, [] {
+  calibration = Calibration();
+  pairing.store(false, std::memory_order_relaxed);
+});
 
 }  // namespace
 
