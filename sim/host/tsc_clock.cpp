@@ -19,6 +19,9 @@ bool invariant() {
 // A pair whose two counter reads lie further apart than this was split by
 // an interrupt: it is not taken.
 constexpr std::uint64_t kMaxReadCounts = 10000;
+// Reading the counter costs as much as the clock: a pair is made when the
+// last is this old.
+constexpr std::uint64_t kPairEveryNs = 1000000;
 
 // (From an odd seq too: a child forked while its parent's thread wrote.)
 void publish(Published &out, const Pair &p, std::uint64_t rate) {
@@ -70,7 +73,8 @@ void Calibration::add(const Pair &p, Published &out) {
 }
 
 std::uint64_t paired_monotonic_ns() {
-  if (!usable) return wallclock::monotonic_ns();
+  const std::uint64_t now = wallclock::monotonic_ns();
+  if (!usable || now - published.ns.load(std::memory_order_relaxed) < kPairEveryNs) return now;
   // The counter first: the clock read after it is no earlier than the
   // clock when the counter was read.
   const std::uint64_t before = counts(), ns = wallclock::monotonic_ns(), after = counts();

@@ -80,9 +80,9 @@ extern Published published;
 // The counter now.
 [[gnu::always_inline]] inline std::uint64_t counts() { return __rdtsc(); }
 
-// The monotonic clock now, in nanoseconds, paired with the counter into
-// `published` (unless another thread is pairing, or the CPU has no
-// invariant counter).
+// The monotonic clock now, in nanoseconds; paired with the counter into
+// `published` when the last pair is a millisecond old (unless another
+// thread is pairing, or the CPU has no invariant counter).
 std::uint64_t paired_monotonic_ns();
 
 }  // namespace zelt::sim::tsc
