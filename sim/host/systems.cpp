@@ -111,9 +111,11 @@ HostedSystem *system_for_open() {
       make_current(s);
     } else if (name != PRIVATE_SYSTEM && (errno != ENOENT || (env && *env))) {
       // A system asked for by name must run; and a server that runs but
-      // cannot be reached is said, not replaced by boards of our own.
+      // cannot be reached is said (once: a program opens several boards),
+      // not replaced by boards of our own.
+      static std::string said;
       const int e = errno;
-      say(why);
+      if (why != said) say(said = why);
       errno = e;
     } else if ((s = make_private())) {
       make_current(s);

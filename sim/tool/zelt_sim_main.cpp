@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/link/endpoint.h"
 #include "host/web/address.h"
 #include "zelt_sim.h"
 
@@ -79,13 +80,14 @@ const Command kCommands[] = {
      "the tick it reached and says how far it got.",
      "TICKS"}};
 
-std::uint64_t number(const std::string &what, const std::string &text, std::uint64_t hi) {
+std::uint64_t number(const std::string &what, const std::string &text, std::uint64_t hi,
+                     std::uint64_t lo = 0) {
   errno = 0;
   const unsigned long long v = std::strtoull(text.c_str(), nullptr, 10);
   if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
-      errno == ERANGE || v > hi)
-    throw UsageError(what + " must be a whole number 0.." + std::to_string(hi) + ", got '" +
-                     text.substr(0, 40) + "'");
+      errno == ERANGE || v > hi || v < lo)
+    throw UsageError(what + " must be a whole number " + std::to_string(lo) + ".." +
+                     std::to_string(hi) + ", got '" + text.substr(0, 40) + "'");
   return v;
 }
 
@@ -145,8 +147,7 @@ const std::vector<Option> kOptions = {
      "from the generator's send to arrival here, 1..7500000000 (default 125000, 1 ms); "
      "silent longer, the link is lost",
      [](Line &l, const std::string &v) {
-       l.options.link_delay = number("--link-delay", v, 7500000000ull);
-       if (l.options.link_delay == 0) throw UsageError("--link-delay must be 1 or more ticks");
+       l.options.link_delay = number("--link-delay", v, 7500000000ull, 1);
        l.delay_given = true;
      }},
     {"--web",
@@ -315,6 +316,13 @@ bool parse(int argc, char **argv, Line &line) {
   if (!line.options.web.empty() &&
       !zelt::sim::web::parse_address(line.options.web, line.options.web_public, where, why))
     throw UsageError(why);
+  zelt::sim::link::Endpoint link;
+  if (!line.options.link_serve.empty() &&
+      !zelt::sim::link::parse_endpoint(line.options.link_serve, true, link, why))
+    throw UsageError("--link-serve: " + why);
+  if (!line.options.link_from.empty() &&
+      !zelt::sim::link::parse_endpoint(line.options.link_from, false, link, why))
+    throw UsageError("--link-from: " + why);
   if (line.options.web_public && line.options.web.empty())
     throw UsageError("--web-public goes with --web");
   if (line.delay_given && line.options.link_from.empty())

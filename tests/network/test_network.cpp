@@ -138,6 +138,9 @@ TEST(LinkedSystems, TwoSystemsEventsArriveExactlyTheDelayLaterInTheGeneratorsTim
   EXPECT_EQ(board_time(b), board_time(a));
   EXPECT_EQ(violation(b, 0), 0);
   EXPECT_NE(shared::status(b).find("3 received, 0 lost, 0 late"), std::string::npos);
+  EXPECT_NE(shared::status(b).find("2 receivers, time from the link to 127.0.0.1:"),
+            std::string::npos)
+      << shared::status(b);
 
   // The receiving system's generator is remote; its time is not its own to move.
   shared::attach(b);

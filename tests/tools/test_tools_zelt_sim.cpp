@@ -57,6 +57,12 @@ TEST(ZeltSimCommandLine, EveryBadArgumentExitsTwoSayingWhy) {
       {"start --receivers 65", "--receivers must be a whole number 0..64, got '65'"},
       {"start --receivers -1", "--receivers must be a whole number 0..64, got '-1'"},
       {"start --manual-time=yes", "--manual-time takes no value"},
+      {"start --link-serve 127.0.0.1:65536",
+       "--link-serve: '127.0.0.1:65536': PORT must be 0..65535"},
+      {"start --link-from 127.0.0.1:99999",
+       "--link-from: '127.0.0.1:99999': PORT must be 1..65535"},
+      {"start --link-from ipc://x:1", "'ipc://x:1' is no ADDR:PORT"},
+      {"start --link-from h:1 --link-delay 0", "--link-delay must be a whole number 1..7500000000"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.line);

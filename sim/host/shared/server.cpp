@@ -213,7 +213,10 @@ std::string Server::status() {
   RegionHeader &h = sys_->header();
   char line[256];
   std::string out = "system " + name_ + ": running, " + plural(sys_->receivers(), "receiver") +
-                    ", " + (sys_->wall_clock() ? "wall-clock time" : "manual time") +
+                    ", " +
+                    (!opts_.link_from.empty() ? "time from the link to " + opts_.link_from
+                     : sys_->wall_clock()     ? "wall-clock time"
+                                              : "manual time") +
                     (h.trace.on ? ", trace " + std::string(h.trace.path) : "") +
                     (h.vcd.on ? ", waveform " + std::string(h.vcd.path) : "") + "\n";
   out += "server: pid " + std::to_string(getpid()) + "\n";
