@@ -345,6 +345,8 @@ void start(const std::string &name, const Options &options = {});
 void run(const std::string &name, const Options &options = {});
 /** @brief Whether a system runs. @param name the system. @return true when it runs. */
 bool running(const std::string &name);
+/** @brief The systems running for this user. @return their names, sorted. */
+std::vector<std::string> systems();
 /**
  * @brief Its boards, clients, board time and event counts.
  * @param name the system.

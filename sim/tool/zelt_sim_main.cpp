@@ -69,6 +69,10 @@ const Command kCommands[] = {
      "board time, event counts and an advance that runs. Exit status 0 while it runs, 1 "
      "when it does not.",
      nullptr},
+    {"list", "name the systems running for this user",
+     "Name each system running for this user, with the first line of its status. Exit "
+     "status 0, also when none runs.",
+     nullptr},
     {"stop", "stop it; programs still attached then see their boards gone",
      "Stop the system. Programs still attached see their boards gone: reads show all "
      "ones, writes are dropped, new opens fail.",
@@ -104,7 +108,7 @@ struct Option {
 const std::vector<Option> kOptions = {
     {"--name",
      "NAME",
-     {},
+     {"start", "run", "status", "stop", "advance"},
      "the system (1 to 64 letters, digits, '.', '_', '-')",
      [](Line &l, const std::string &v) { l.name = v; }},
     {"--receivers",
@@ -287,7 +291,7 @@ bool parse(int argc, char **argv, Line &line) {
       command = find_command(a);
       if (!command)
         throw UsageError("unknown command '" + a.substr(0, 40) +
-                         "'; the commands are start, run, status, stop and advance");
+                         "'; the commands are start, run, status, list, stop and advance");
     } else if (command->arg && !have_arg) {
       line.arg = a;
       have_arg = true;
@@ -300,7 +304,8 @@ bool parse(int argc, char **argv, Line &line) {
     print_help(command);
     return false;
   }
-  if (!command) throw UsageError("a COMMAND is required: start, run, status, stop or advance");
+  if (!command)
+    throw UsageError("a COMMAND is required: start, run, status, list, stop or advance");
   line.command = command->name;
   line.name = default_name();
   for (const auto &[o, value] : given) {
@@ -330,7 +335,7 @@ bool parse(int argc, char **argv, Line &line) {
   if (line.options.manual_time && !line.options.link_from.empty())
     throw UsageError("a system with --link-from follows its generator's time: no --manual-time");
   if (line.command == "advance") line.ticks = number("TICKS", line.arg, UINT64_MAX);
-  if (const std::string bad = shared::check_name(line.name); !bad.empty())
+  if (const std::string bad = shared::check_name(line.name); !bad.empty() && line.command != "list")
     throw UsageError(bad + (line.name == "private" ? "; give --name" : ""));
   return true;
 }
@@ -382,6 +387,14 @@ int run(const Line &l) {
       return 1;
     }
     std::fputs(shared::status(l.name).c_str(), stdout);
+  } else if (l.command == "list") {
+    const std::vector<std::string> names = shared::systems();
+    if (names.empty()) std::puts("no system running");
+    for (const std::string &name : names) try {
+        const std::string s = shared::status(name);
+        std::printf("%s\n", s.substr(0, s.find('\n')).c_str());
+      } catch (const std::exception &) {  // stopped meanwhile
+      }
   } else if (l.command == "stop") {
     shared::stop(l.name);
     std::printf("zelt-sim: system '%s' stopped\n", l.name.c_str());

@@ -57,6 +57,7 @@ TEST(ZeltSimCommandLine, EveryBadArgumentExitsTwoSayingWhy) {
       {"start --receivers 65", "--receivers must be a whole number 0..64, got '65'"},
       {"start --receivers -1", "--receivers must be a whole number 0..64, got '-1'"},
       {"start --manual-time=yes", "--manual-time takes no value"},
+      {"list --name x", "list takes no --name"},
       {"start --link-serve 127.0.0.1:65536",
        "--link-serve: '127.0.0.1:65536': PORT must be 0..65535"},
       {"start --link-from 127.0.0.1:99999",
@@ -77,8 +78,8 @@ TEST(ZeltSimCommandLine, EveryBadArgumentExitsTwoSayingWhy) {
 TEST(ZeltSimCommandLine, HelpNamesEveryCommandAndOption) {
   const Result all = sim("--help");
   EXPECT_EQ(all.status, 0);
-  for (const char *w : {"start", "run", "status", "stop", "advance", "--name", "--receivers",
-                        "--manual-time", "--trace", "--vcd"})
+  for (const char *w : {"start", "run", "status", "list", "stop", "advance", "--name",
+                        "--receivers", "--manual-time", "--trace", "--vcd"})
     EXPECT_NE(all.out.find(w), std::string::npos) << w;
   const Result one = sim("advance --help");
   EXPECT_EQ(one.status, 0);
@@ -103,6 +104,11 @@ TEST_F(ZeltSim, StartedShownAdvancedAndStopped) {
       << r.out;
   EXPECT_NE(r.out.find("evg0  /dev/zelt-sim/evg0  1 event sent"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("evr1  /dev/zelt-sim/evr1  1 event received"), std::string::npos) << r.out;
+  r = sim("list");  // other tests' systems may be listed too
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("system " + name + ": running, 2 receivers, manual time\n"),
+            std::string::npos)
+      << r.out;
   EXPECT_EQ(sim("--name " + name + " advance 4611686018427387904").status, 0);
   EXPECT_NE(sim("--name " + name + " status").out.find("board time: 4611686018427387904 ticks"),
             std::string::npos);
@@ -122,6 +128,7 @@ TEST_F(ZeltSim, StartedShownAdvancedAndStopped) {
   EXPECT_NE(stat((folder + "/" + name + ".lock").c_str(), &st), 0);
   EXPECT_NE(stat((folder + "/" + name + ".sock").c_str(), &st), 0);
   EXPECT_EQ(sim("stop --name " + name).status, 1);
+  EXPECT_EQ(sim("list").out.find("system " + name + ":"), std::string::npos);
 }
 
 }  // namespace
