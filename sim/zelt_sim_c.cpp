@@ -246,6 +246,14 @@ int zelt_sim_shared_status(const char *name, char *buf, size_t size) {
   return guarded([&] { return copy_string(sim::shared::status(name), buf, size); });
 }
 
+int zelt_sim_shared_systems(char *buf, size_t size) {
+  return guarded([&] {
+    std::string names;
+    for (const std::string &n : sim::shared::systems()) names += n + "\n";
+    return copy_string(names, buf, size);
+  });
+}
+
 int zelt_sim_shared_advance(const char *name, uint64_t ticks) {
   return guarded([&] { sim::shared::advance(name, ticks); });
 }

@@ -276,6 +276,13 @@ int zelt_sim_shared_running(const char *name);
  */
 int zelt_sim_shared_status(const char *name, char *buf, size_t size);
 /**
+ * @brief The systems running for this user, their names one per line, sorted, into buf.
+ * @param buf where the text goes.
+ * @param size the size of buf.
+ * @return the length of the text (as snprintf), or -1.
+ */
+int zelt_sim_shared_systems(char *buf, size_t size);
+/**
  * @brief Board time of a system with manual time, moved forward.
  * @param name the system.
  * @param ticks how far.
