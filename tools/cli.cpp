@@ -352,6 +352,23 @@ static UsageError extras_error(const CLI::App &app) {
                     (extra.size() == 1 ? "unexpected argument:" : "unexpected arguments:") + list);
 }
 
+// Options the tool does not know, given before its command (before or
+// after DEVICE): named with the tool's own; none, "".
+static std::string unknown_options(const CLI::App &app) {
+  std::vector<std::string> unknown;
+  for (const std::string &w : app.remaining(false)) {
+    if (w == "--") break;  // what follows is no option
+    if (w.size() > 1 && w[0] == '-') unknown.push_back("'" + shown(w) + "'");
+  }
+  if (unknown.empty()) return "";
+  std::string named, known;
+  for (const std::string &w : unknown) named += (named.empty() ? "" : ", ") + w;
+  for (const CLI::Option *o : app.get_options())
+    if (o->nonpositional()) known += (known.empty() ? "" : ", ") + o->get_name();
+  return (unknown.size() == 1 ? "unknown option " : "unknown options ") + named +
+         ", one of: " + known;
+}
+
 // Parses one command of the chain; its step joins `plan`.
 static void parse_command(const Tool &tool, std::vector<std::string> args, std::string &device,
                           std::vector<Step> &plan, LineOptions &line) {
@@ -386,9 +403,12 @@ static void parse_command(const Tool &tool, std::vector<std::string> args, std::
   } catch (const CLI::CallForAllHelp &e) {
     app.exit(e);
     throw;
-  } catch (const CLI::ExtrasError &) {
-    throw extras_error(app);
   } catch (const CLI::ParseError &e) {
+    // An unknown option of the tool's is the first thing wrong: it may be
+    // what left DEVICE or a command's argument missing.
+    if (const std::string unknown = unknown_options(app); !unknown.empty())
+      throw UsageError(unknown);
+    if (dynamic_cast<const CLI::ExtrasError *>(&e)) throw extras_error(app);
     throw UsageError(parsed_path(app) + e.what());
   }
   for (Step &s : session.plan) plan.push_back(std::move(s));

@@ -249,6 +249,49 @@ TEST(ToolInput, MissingDeviceOrCommand) {
   EXPECT_EQ(r.err.rfind("zelt-evg: COMMAND is required, one of: status, enable,", 0), 0u) << r.err;
 }
 
+// An option the tool does not know, anywhere before the command, is named
+// as the tool's own (not blamed on the command), ahead of what it may have
+// left missing; options after the command stay the command's.
+TEST(ToolInput, UnknownOptionBeforeTheCommandIsNamed) {
+  const std::string EVR_OPTIONS = ", one of: --help, --verbose, --vcd";
+  const BadInput cases[] = {
+      {&EVR, {"--bogus"}, "zelt-evr: unknown option '--bogus'" + EVR_OPTIONS},
+      {&EVG, {"--bogus"}, "zelt-evg: unknown option '--bogus', one of: --help, --vcd"},
+      {&EVR, {"--bogus", NODEV, "status"}, "zelt-evr: unknown option '--bogus'" + EVR_OPTIONS},
+      {&EVR, {NODEV, "--bogus", "status"}, "zelt-evr: unknown option '--bogus'" + EVR_OPTIONS},
+      {&EVR, {"-x", NODEV}, "zelt-evr: unknown option '-x'" + EVR_OPTIONS},
+      {&EVR,
+       {"--bogus", NODEV, "map", "set", "0"},
+       "zelt-evr: unknown option '--bogus'" + EVR_OPTIONS},
+      {&EVR,
+       {"--verbos", "--verbose", "-q", NODEV, "status"},
+       "zelt-evr: unknown options '--verbos', '-q'" + EVR_OPTIONS},
+      {&EVR,
+       {"--\x1b[2J=1", NODEV, "status"},
+       "zelt-evr: unknown option '--\\x1b[2J=1'" + EVR_OPTIONS},
+      {&EVG,
+       {NODEV, "status", "+", "--bogus", "status"},
+       "zelt-evg: unknown option '--bogus', one of: --help, --vcd"},
+      {&EVR, {NODEV, "status", "--bogus"}, "zelt-evr: status: unexpected argument: --bogus"},
+      {&EVR, {NODEV, "map", "dump", "0", "--x"}, "zelt-evr: map dump: unexpected argument: --x"},
+  };
+  for (const BadInput &c : cases) {
+    Result r = run(*c.tool, c.args);
+    SCOPED_TRACE(join(c.args));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, c.message + "\n");
+    EXPECT_EQ(r.out, "");
+  }
+  // The tool's own options, before or after DEVICE, reach the open.
+  for (const std::vector<std::string> &args :
+       {std::vector<std::string>{"--verbose", NODEV, "status"}, {NODEV, "--verbose", "status"}}) {
+    Result r = run(EVR, args);
+    SCOPED_TRACE(join(args));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zelt-evr: " + NODEV + ": No such file or directory\n");
+  }
+}
+
 TEST(ToolInput, DeviceThatCannotBeOpenedExits1NamingPathAndError) {
   for (const std::string *tool : {&EVG, &EVR}) {
     Result r = run(*tool, {NODEV, "status"});
