@@ -3,18 +3,22 @@ library rejects, refused here with a ValueError that names them."""
 
 from __future__ import annotations
 
-from ._cdecl import integer
+from ._cdecl import integer, span
 
 KEEP = -1  # a tri-state or optional value outside every range: the board keeps its bit or field
 
 
-def flag(on: bool) -> int:
+def flag(name: str, on: bool) -> int:
+    """Any truth value as 1 or 0, but text: the truth of a str or bytes
+    says nothing ("no" is true), so it is a TypeError naming the argument."""
+    if isinstance(on, (str, bytes, bytearray)):
+        raise TypeError(f"{name} must be a bool, not {type(on).__name__}")
     return 1 if on else 0
 
 
-def tristate(on: bool | None) -> int:
+def tristate(name: str, on: bool | None) -> int:
     """True sets, False clears, None keeps the bit as it is."""
-    return KEEP if on is None else flag(on)
+    return KEEP if on is None else flag(name, on)
 
 
 def optional(value: int | None) -> int:
@@ -46,12 +50,16 @@ class Bound:
     def __str__(self) -> str:
         if self.first is None:
             return f"{self.last} or less (None for none)"
-        return f"{self.first}..{self.last}"
+        return span(self.first, self.last)
 
 
 def index(name: str, count: int) -> Bound:
     """One of count parts, numbered from 0."""
     return Bound(name, 0, count - 1)
+
+
+# An output's map code: the library writes its low 16 bits, so Python takes no more.
+OUT_MAP = Bound("map", 0, 0xFFFF)
 
 
 def payload(name: str, data: bytes, largest: int) -> bytes:

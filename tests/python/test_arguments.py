@@ -1,6 +1,7 @@
 """Arguments: those the library rejects raise ValueError naming the
 argument and its range, before any board access, at exactly the values the
-library rejects; flags are bool; None keeps a tri-state bit or a field."""
+library rejects, and so do those it would cut to fit a field; flags are
+bool; None keeps a tri-state bit or a field."""
 
 from __future__ import annotations
 
@@ -10,7 +11,7 @@ import pytest
 
 import zelt.sim as sim
 from zelt._library import lib
-from zelt.bits import EvgACControl, EvrControl, EvrPulseControl
+from zelt.bits import EvgACControl, EvrControl, EvrIrqEnable, EvrPulseControl
 
 from conftest import fresh_run
 from test_operations import board_of, c_name
@@ -66,7 +67,19 @@ BOUNDS = [
     ("Evr", "univ_dly_enable", (0, 1), 0, "dlymod", 0, 1),
     ("Evr", "univ_dly_set_delay", (0, 1, 2), 0, "dlymod", 0, 1),
 ]
+# Arguments the library does not reject but cuts to the bits of their field,
+# so that another value reaches the board: refused all the same (as BOUNDS).
+CUT = [
+    ("Evg", "send_sw_event", (1,), 0, "code", 0, 255),
+    ("Evg", "set_univ_out_map", (0, 1), 1, "map", 0, 0xFFFF),
+    ("Evr", "set_fp_out_map", (0, 1), 1, "map", 0, 0xFFFF),
+    ("Evr", "set_univ_out_map", (0, 1), 1, "map", 0, 0xFFFF),
+    ("Evr", "set_tb_out_map", (0, 1), 1, "map", 0, 0xFFFF),
+    ("Evr", "univ_dly_set_delay", (0, 1, 2), 1, "dly0", 0, 1023),
+    ("Evr", "univ_dly_set_delay", (0, 1, 2), 2, "dly1", 0, 1023),
+]
 IDS = [f"{b}.{m}.{name}" for b, m, _, _, name, *_ in BOUNDS]
+CUT_IDS = [f"{b}.{m}.{name}" for b, m, _, _, name, *_ in CUT]
 
 
 def with_value(args, at, v):
@@ -77,11 +90,18 @@ def outside(first, last):
     return ([] if first is None else [first - 1, -2**31]) + [last + 1, 2**31 - 1]
 
 
-@pytest.mark.parametrize("board,method,args,at,name,first,last", BOUNDS, ids=IDS)
+def shown(first, last):
+    """A range as the message gives it: a 16-bit field's end in hex."""
+    if first is None:
+        return f"{last} or less"
+    return f"{first}..{last:#x}" if last == 0xFFFF else f"{first}..{last}"
+
+
+@pytest.mark.parametrize("board,method,args,at,name,first,last", BOUNDS + CUT, ids=IDS + CUT_IDS)
 def test_rejected_argument_raises_before_any_access(boards, board, method, args, at, name, first,
                                                     last):
     op = getattr(board_of(board, *boards), method)
-    span = f"{last} or less" if first is None else f"{first}..{last}"
+    span = shown(first, last)
     for v in outside(first, last):
         sim.trace.clear()
         with pytest.raises(ValueError, match=rf"^{name} must be {re.escape(span)}.*, not {v}$"):
@@ -101,6 +121,23 @@ def test_the_library_rejects_exactly_there(board, method, args, at, name, first,
     assert all(accesses(v) > 0 for v in ([last] if first is None else [first, last]))
 
 
+@pytest.mark.parametrize("board,method,args,at,name,first,last", CUT, ids=CUT_IDS)
+def test_the_library_would_cut_what_is_refused(board, method, args, at, name, first, last):
+    """Called directly, the library writes last + 1 as it writes 0; the
+    method takes the edges and makes the operation's accesses with them."""
+    fn = getattr(lib, c_name(board, method))
+
+    def accesses(v, direct=True):
+        def act(g, r):
+            b = board_of(board, g, r)
+            call = (lambda *a: fn(b._p, *a)) if direct else getattr(b, method)
+            call(*with_value(args, at, v))
+        return fresh_run(None, act)[1]
+
+    assert accesses(last + 1) == accesses(0) != accesses(last)
+    assert all(accesses(v, direct=False) == accesses(v) for v in (first, last))
+
+
 @pytest.mark.parametrize("size", [0, 3, 6, 2049, 2052])
 def test_data_buffers_of_a_size_the_library_rejects(boards, size):
     g, r = boards
@@ -117,8 +154,45 @@ def test_data_buffers_of_a_size_the_library_rejects(boards, size):
 def test_flags_are_bool(boards):
     g, r = boards
     assert r.map_ram_enable(0, 2) & EvrControl.MAPENA  # the library itself takes only 1
-    assert r.enable("yes") is True and r.get_enable() is True
+    assert r.enable(EvrIrqEnable.IRQEN) is True and r.get_enable() is True
     assert r.enable(0) is False and r.get_enable() is False
+
+
+# Flags of both boards and of zelt.sim, plain and tri-state (None keeps),
+# with the argument's name.
+FLAGS = [
+    ("Evr.enable", "state", False, lambda g, r, v: r.enable(v)),
+    ("Evg.sw_event_enable", "state", False, lambda g, r, v: g.sw_event_enable(v)),
+    ("Evg.get_violation", "clear", False, lambda g, r, v: g.get_violation(v)),
+    ("Evr.map_ram_enable", "enable", False, lambda g, r, v: r.map_ram_enable(0, v)),
+    ("Evr.set_fifo_event", "enable", False, lambda g, r, v: r.set_fifo_event(0, 1, v)),
+    ("Evr.set_ext_event", "enable", False, lambda g, r, v: r.set_ext_event(0, 1, v)),
+    ("Evg.seq_ram_control", "reset", False, lambda g, r, v: g.seq_ram_control(0, reset=v)),
+    ("Evg.set_rf_input", "use_rf", True, lambda g, r, v: g.set_rf_input(use_rf=v)),
+    ("Evg.seq_ram_control", "single", True, lambda g, r, v: g.seq_ram_control(0, single=v)),
+    ("Evr.set_pulse_properties", "map_set_ena", True,
+     lambda g, r, v: r.set_pulse_properties(0, map_set_ena=v)),
+    ("sim.set_rx_error", "on", False, lambda g, r, v: sim.set_rx_error(0, v)),
+]
+
+
+@pytest.mark.parametrize("name,tri,call", [f[1:] for f in FLAGS],
+                         ids=[f"{f[0]}.{f[1]}" for f in FLAGS])
+def test_a_flag_takes_any_truth_value_but_text(boards, name, tri, call):
+    for v in ["yes", "no", "", b"1"]:
+        sim.trace.clear()
+        with pytest.raises(TypeError) as refused:
+            call(*boards, v)
+        assert str(refused.value) == f"{name} must be a bool, not {type(v).__name__}"
+        assert sim.trace.count() == 0
+
+    def accesses(v):
+        return fresh_run(None, lambda g, r: call(g, r, v))[1]
+
+    assert accesses(2) == accesses(EvrIrqEnable.IRQEN) == accesses(1.0) == accesses(True)
+    assert accesses(0) == accesses(0.0) == accesses(False)
+    if not tri:
+        assert accesses(None) == accesses(False)
 
 
 def test_none_keeps_the_bit_or_field(boards):

@@ -138,8 +138,9 @@ def test_the_numbers_reported_as_wrapped_are_refused(boards):
          "presc must be 0..0xffffffff (C unsigned int), not 4294967303"),
         (lambda: r.irq_enable(2**40),
          "mask must be 0..0xffffffff (a 32-bit register word), not 1099511627776"),
-        (lambda: g.send_sw_event(2**32 + 0x7D),
-         "code must be -2147483648..2147483647 (C int), not 4294967421"),
+        (lambda: g.send_sw_event(2**32 + 0x7D), "code must be 0..255, not 4294967421"),
+        (lambda: g.set_rf_input(div=2**32 + 5),
+         "div must be -2147483648..2147483647 (C int), not 4294967301"),
         (lambda: sim.advance(-1), "ticks must be 0..0xffffffffffffffff (C uint64_t), not -1"),
     ]:
         with pytest.raises(ValueError) as refused:

@@ -50,8 +50,8 @@ PUBLIC = [(cls, name) for cls in (zelt.Generator, zelt.Receiver)
 PUBLIC += [(zelt.sim, name) for name in zelt.sim.__all__
            if inspect.isfunction(getattr(zelt.sim, name))]
 PUBLIC += [(zelt.sim.trace, name) for name in ("list", "at", "count", "clear", "enable")]
-PUBLIC += [(zelt.sim.shared, name) for name in ("start", "run", "running", "status", "advance",
-                                                "stop", "attach")]
+PUBLIC += [(zelt.sim.shared, name) for name in ("start", "run", "running", "systems",
+                                                "status", "advance", "stop", "attach")]
 
 
 @pytest.mark.parametrize("owner,name", PUBLIC, ids=[f"{o.__name__}.{n}" for o, n in PUBLIC])

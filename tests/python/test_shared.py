@@ -33,6 +33,7 @@ def system():
 
 def test_processes_attached_to_a_shared_system_see_the_same_boards(system):
     assert sim.shared.running(system)
+    assert system in sim.shared.systems()  # beside other tests' systems
     running = f"system {system}: running, {RECEIVERS} receivers"
     assert sim.shared.status(system).startswith(running)
     sim.attach(system)
@@ -49,6 +50,7 @@ def test_processes_attached_to_a_shared_system_see_the_same_boards(system):
         assert sim.now() == 1000
     sim.stop(system)
     assert not sim.shared.running(system)
+    assert system not in sim.shared.systems()
 
 
 def test_a_system_that_does_not_run_raises_notrunning_saying_so(system):

@@ -15,7 +15,7 @@ _MXC_MAP = Bound("map", -1, bits.EVG_TRIGGER_EVENTS - 1)  # -1: no trigger event
 class Clocking(Board):
     def set_rf_input(self, use_rf: bool | None = None, div: int | None = None) -> None:
         """None (or a divider out of range) leaves that setting."""
-        lib.EvgSetRFInput(self._p, tristate(use_rf), optional(div))
+        lib.EvgSetRFInput(self._p, tristate("use_rf", use_rf), optional(div))
 
     def set_frac_div(self, fracdiv: int) -> int:
         return word(lib.EvgSetFracDiv(self._p, fracdiv))
@@ -23,8 +23,8 @@ class Clocking(Board):
     def set_ac_input(self, bypass: bool | None = None, sync: bool | None = None,
                      div: int | None = None, delay: int | None = None) -> None:
         """None (or a divider or delay out of range) leaves that setting."""
-        lib.EvgSetACInput(self._p, tristate(bypass), tristate(sync), optional(div),
-                          optional(delay))
+        lib.EvgSetACInput(self._p, tristate("bypass", bypass), tristate("sync", sync),
+                          optional(div), optional(delay))
 
     def set_ac_map(self, map: int | None) -> None:
         """None maps the AC input onto no trigger event."""

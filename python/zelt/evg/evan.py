@@ -12,7 +12,7 @@ from ..records import EvanEvent
 
 class Evan(Board):
     def evan_enable(self, state: bool) -> bool:
-        return bool(lib.EvgEvanEnable(self._p, flag(state)))
+        return bool(lib.EvgEvanEnable(self._p, flag("state", state)))
 
     def evan_get_enable(self) -> bool:
         return bool(lib.EvgEvanGetEnable(self._p))

@@ -3,7 +3,7 @@
 from __future__ import annotations
 
 from .. import bits
-from .._args import Bound, index, optional, tristate
+from .._args import OUT_MAP, Bound, index, optional, tristate
 from .._board import Board
 from .._library import lib
 
@@ -20,7 +20,8 @@ class Mapping(Board):
     def set_trigger_event(self, trigger: int, code: int | None = None,
                           enable: bool | None = None) -> None:
         """None (or a number that is no event code) leaves that setting."""
-        lib.EvgSetTriggerEvent(self._p, _TRIGGER(trigger), optional(code), tristate(enable))
+        lib.EvgSetTriggerEvent(self._p, _TRIGGER(trigger), optional(code),
+                               tristate("enable", enable))
 
     def trigger_event_dump(self) -> str:
         """Returns the text it prints."""
@@ -43,4 +44,5 @@ class Mapping(Board):
         return self._shown(lib.EvgDBusDump)
 
     def set_univ_out_map(self, output: int, map: int) -> None:
-        lib.EvgSetUnivOutMap(self._p, _OUTPUT(output), map)
+        """map 0..0xffff, which the library would cut to 16 bits."""
+        lib.EvgSetUnivOutMap(self._p, _OUTPUT(output), OUT_MAP(map))

@@ -26,8 +26,9 @@ class SeqRam(Board):
         """enable True enables, False disables, None does neither; single and
         recycle: True sets, False clears, None leaves; None (or a number out
         of range) leaves the trigger select."""
-        lib.EvgSeqRamControl(self._p, _RAM(ram), tristate(enable), tristate(single),
-                             tristate(recycle), flag(reset), optional(trigsel))
+        lib.EvgSeqRamControl(self._p, _RAM(ram), tristate("enable", enable),
+                             tristate("single", single), tristate("recycle", recycle),
+                             flag("reset", reset), optional(trigsel))
 
     def seq_ram_sw_trig(self, trig: int) -> None:
         lib.EvgSeqRamSWTrig(self._p, _TRIG(trig))

@@ -9,16 +9,16 @@ from .._library import lib
 
 class Control(Board):
     def enable(self, state: bool) -> bool:
-        return bool(lib.EvrEnable(self._p, flag(state)))
+        return bool(lib.EvrEnable(self._p, flag("state", state)))
 
     def get_enable(self) -> bool:
         return bool(lib.EvrGetEnable(self._p))
 
     def get_violation(self, clear: bool = False) -> bool:
-        return bool(lib.EvrGetViolation(self._p, flag(clear)))
+        return bool(lib.EvrGetViolation(self._p, flag("clear", clear)))
 
     def enable_event_forwarding(self, enable: bool) -> bool:
-        return bool(lib.EvrEnableEventForwarding(self._p, flag(enable)))
+        return bool(lib.EvrEnableEventForwarding(self._p, flag("enable", enable)))
 
     def get_event_forwarding(self) -> bool:
         return bool(lib.EvrGetEventForwarding(self._p))

@@ -15,17 +15,17 @@ class DataBuffers(Board):
         return bits.EvrTxDataBufControl(word(lib.EvrGetTxDBufStatus(self._p)))
 
     def set_tx_dbuf_mode(self, enable: bool) -> bits.EvrTxDataBufControl:
-        return bits.EvrTxDataBufControl(word(lib.EvrSetTxDBufMode(self._p, flag(enable))))
+        return bits.EvrTxDataBufControl(word(lib.EvrSetTxDBufMode(self._p, flag("enable", enable))))
 
     def send_tx_dbuf(self, dbuf: bytes) -> int:
         """Sends the bytes of dbuf; returns how many."""
         return _dbuf.send(lib.EvrSendTxDBuf, self._p, dbuf, bits.EVR_DBUF_BYTES)
 
     def set_dbuf_mode(self, enable: bool) -> bits.EvrDataBufControl:
-        return bits.EvrDataBufControl(word(lib.EvrSetDBufMode(self._p, flag(enable))))
+        return bits.EvrDataBufControl(word(lib.EvrSetDBufMode(self._p, flag("enable", enable))))
 
     def receive_dbuf(self, enable: bool) -> bits.EvrDataBufControl:
-        return bits.EvrDataBufControl(word(lib.EvrReceiveDBuf(self._p, flag(enable))))
+        return bits.EvrDataBufControl(word(lib.EvrReceiveDBuf(self._p, flag("enable", enable))))
 
     def get_dbuf_status(self) -> bits.EvrDataBufControl:
         return bits.EvrDataBufControl(word(lib.EvrGetDBufStatus(self._p)))

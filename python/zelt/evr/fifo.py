@@ -17,14 +17,14 @@ class Fifo(Board):
 
     def enable_fifo(self, enable: bool) -> bool:
         """Returns get_fifo_state(): True while the FIFO is stopped."""
-        return bool(lib.EvrEnableFIFO(self._p, flag(enable)))
+        return bool(lib.EvrEnableFIFO(self._p, flag("enable", enable)))
 
     def get_fifo_state(self) -> bool:
         """True while the FIFO is stopped (Status FIFOSTOP)."""
         return bool(lib.EvrGetFIFOState(self._p))
 
     def enable_fifo_stop_event(self, enable: bool) -> bool:
-        return bool(lib.EvrEnableFIFOStopEvent(self._p, flag(enable)))
+        return bool(lib.EvrEnableFIFOStopEvent(self._p, flag("enable", enable)))
 
     def get_fifo_stop_event(self) -> bool:
         return bool(lib.EvrGetFIFOStopEvent(self._p))
@@ -44,7 +44,7 @@ class Fifo(Board):
         return word(lib.EvrSetTimestampDivider(self._p, div))
 
     def set_timestamp_dbus(self, enable: bool) -> bits.EvrControl:
-        return bits.EvrControl(word(lib.EvrSetTimestampDBus(self._p, flag(enable))))
+        return bits.EvrControl(word(lib.EvrSetTimestampDBus(self._p, flag("enable", enable))))
 
     def get_timestamp_counter(self) -> int:
         return word(lib.EvrGetTimestampCounter(self._p))

@@ -16,7 +16,8 @@ _CODE = Bound("code", 1, bits.EVR_CODE_LAST)  # code 0 is no event
 class MapRam(Board):
     def map_ram_enable(self, ram: int, enable: bool) -> bits.EvrControl:
         """Returns the Control word written."""
-        return bits.EvrControl(word(lib.EvrMapRamEnable(self._p, _RAM(ram), flag(enable))))
+        control = lib.EvrMapRamEnable(self._p, _RAM(ram), flag("enable", enable))
+        return bits.EvrControl(word(control))
 
     def set_pulse_map(self, ram: int, code: int, trig: int | None = None,
                       set: int | None = None, clear: int | None = None) -> None:
@@ -48,7 +49,7 @@ class MapRam(Board):
         return self._shown(lib.EvrDumpMapRam, _RAM(ram))
 
     def _int_event(self, fn: Callable[..., int], ram: int, code: int, enable: bool) -> None:
-        fn(self._p, _RAM(ram), _CODE(code), flag(enable))
+        fn(self._p, _RAM(ram), _CODE(code), flag("enable", enable))
 
     def _pulse_map(self, fn: Callable[..., int], ram: int, code: int, *gens: int | None) -> None:
         fn(self._p, _RAM(ram), _CODE(code), *(optional(g) for g in gens))

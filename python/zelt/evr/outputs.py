@@ -3,7 +3,7 @@
 from __future__ import annotations
 
 from .. import bits
-from .._args import index
+from .._args import OUT_MAP, index
 from .._board import Board
 from .._library import lib
 
@@ -14,13 +14,16 @@ _TB = index("output", bits.EVR_TBOUT_COUNT)
 
 class Outputs(Board):
     def set_fp_out_map(self, output: int, map: int) -> None:
-        lib.EvrSetFPOutMap(self._p, _FP(output), map)
+        """map 0..0xffff, which the library would cut to 16 bits."""
+        lib.EvrSetFPOutMap(self._p, _FP(output), OUT_MAP(map))
 
     def set_univ_out_map(self, output: int, map: int) -> None:
-        lib.EvrSetUnivOutMap(self._p, _UNIV(output), map)
+        """map 0..0xffff, which the library would cut to 16 bits."""
+        lib.EvrSetUnivOutMap(self._p, _UNIV(output), OUT_MAP(map))
 
     def set_tb_out_map(self, output: int, map: int) -> None:
-        lib.EvrSetTBOutMap(self._p, _TB(output), map)
+        """map 0..0xffff, which the library would cut to 16 bits."""
+        lib.EvrSetTBOutMap(self._p, _TB(output), OUT_MAP(map))
 
     def dump_fp_out_map(self, outputs: int = bits.EVR_FPOUT_COUNT) -> str:
         """Returns the text it prints."""

@@ -21,8 +21,11 @@ class Pulses(Board):
                              map_trigger_ena: bool | None = None,
                              enable: bool | None = None) -> None:
         """True sets a bit, False clears it, None leaves it."""
-        flags = (polarity, map_reset_ena, map_set_ena, map_trigger_ena, enable)
-        lib.EvrSetPulseProperties(self._p, _PULSE(pulse), *(tristate(f) for f in flags))
+        flags = {"polarity": polarity, "map_reset_ena": map_reset_ena,
+                 "map_set_ena": map_set_ena, "map_trigger_ena": map_trigger_ena,
+                 "enable": enable}
+        lib.EvrSetPulseProperties(self._p, _PULSE(pulse),
+                                  *(tristate(name, on) for name, on in flags.items()))
 
     def dump_pulses(self, pulses: int = bits.EVR_PULSE_COUNT) -> str:
         """Returns the text it prints."""

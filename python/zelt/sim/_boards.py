@@ -7,6 +7,7 @@ from __future__ import annotations
 import ctypes
 from typing import NamedTuple
 
+from .._args import flag
 from ._lib import RECORDS, call
 
 
@@ -52,7 +53,7 @@ def output_level(receiver: int, group: str, n: int) -> int:
 
 def set_rx_error(receiver: int, on: bool) -> None:
     """Data buffers the receiver completes from now on carry RXERR."""
-    call("set_rx_error", receiver, 1 if on else 0)
+    call("set_rx_error", receiver, flag("on", on))
 
 
 def tx_buffer(receiver: int) -> bytes:

@@ -9,6 +9,7 @@ from __future__ import annotations
 from collections.abc import Callable
 from typing import TypeVar
 
+from .._args import flag
 from ._lib import call, lib, text
 
 T = TypeVar("T")
@@ -43,19 +44,24 @@ def start(name: str, receivers: int = 1, manual_time: bool = False,
     by advance() with manual_time, every process's accesses written to the
     file trace (each line with its pid), every signal to the waveform file
     vcd."""
-    call("shared_start", name, receivers, 1 if manual_time else 0, trace, vcd)
+    call("shared_start", name, receivers, flag("manual_time", manual_time), trace, vcd)
 
 
 def run(name: str, receivers: int = 1, manual_time: bool = False,
         trace: str | None = None, vcd: str | None = None) -> None:
     """Runs system `name` in this process until it is stopped, SIGINT or
     SIGTERM."""
-    call("shared_run", name, receivers, 1 if manual_time else 0, trace, vcd)
+    call("shared_run", name, receivers, flag("manual_time", manual_time), trace, vcd)
 
 
 def running(name: str) -> bool:
     """Whether system `name` runs."""
     return lib().zelt_sim_shared_running(name) == 1
+
+
+def systems() -> list[str]:
+    """The systems running for this user, their names sorted."""
+    return text("shared_systems").splitlines()
 
 
 def status(name: str) -> str:

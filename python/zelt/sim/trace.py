@@ -6,6 +6,7 @@ import builtins
 import ctypes
 from typing import NamedTuple
 
+from .._args import flag
 from ._lib import RECORDS, call, lib, text
 
 
@@ -50,4 +51,4 @@ def clear() -> None:
 def enable(on: bool) -> None:
     """Keeping accesses in memory switched off (and on) for long runs; the
     trace file, if any, is written either way."""
-    call("trace_enable", 1 if on else 0)
+    call("trace_enable", flag("on", on))
