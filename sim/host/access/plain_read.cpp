@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "boards/part_lock.h"
+#include "host/access/lean_read.h"
 #include "host/hosted_system.h"
 #include "host/lock.h"
 #include "host/systems.h"
@@ -24,9 +25,11 @@ bool seen(const RegionHeader &h, const Board &b, std::uint32_t off) {
 }
 
 // With the wall clock, what falls due by now runs before an access returns:
-// the model takes the read then.
+// the model takes the read then. The counter's estimate answers first, as
+// for the lean read; near an action, the clock.
 bool nothing_due(HostedSystem &sys) {
-  return !sys.wall_clock() || sys.clock.next_due() > sys.wall_ticks();
+  return lean::nothing_due(sys.lean_view(), tsc::published, tsc::counts()) ||
+         sys.clock.next_due() > sys.wall_ticks();
 }
 
 // A read that is one part's alone (its FIFO, say): a visit of that part,
