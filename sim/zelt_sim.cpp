@@ -3,12 +3,8 @@
 #include "zelt_sim.h"
 #pragma GCC visibility pop
 
-#include <dirent.h>
-
-#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
-#include <string_view>
 
 #include "boards/evg/evg_model.h"
 #include "boards/evr/evr_model.h"
@@ -281,24 +277,13 @@ bool running(const std::string &name) {
 
 std::string status(const std::string &name) { return asked(name, "status"); }
 
-// Each system's server listens at NAME.sock in the folder; a socket left by
-// a server that died is no system.
+// A socket left by a server that died is no system.
 std::vector<std::string> systems() {
   std::string why;
   const std::string dir = shared::folder(why);
   if (dir.empty()) fail(why);
-  std::vector<std::string> names;
-  if (DIR *d = opendir(dir.c_str())) {
-    constexpr std::string_view kSocket = ".sock";
-    while (const dirent *e = readdir(d)) {
-      const std::string_view file = e->d_name;
-      if (file.size() <= kSocket.size() || !file.ends_with(kSocket)) continue;
-      const std::string name(file.substr(0, file.size() - kSocket.size()));
-      if (shared::name_problem(name).empty() && running(name)) names.push_back(name);
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
+  std::vector<std::string> names = shared::socket_names(dir);
+  std::erase_if(names, [](const std::string &name) { return !running(name); });
   return names;
 }
 

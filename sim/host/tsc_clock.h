@@ -39,7 +39,7 @@ struct Published {
   std::atomic<std::uint64_t> stale_counts{0};            // a pair this many counts old is stale
 };
 
-// What calibrate() learns from the pairs it is given, in order.
+// What the pairs it is given, in order, tell of the counter's rate.
 class Calibration {
  public:
   // A new pair: published, with the rate since the anchor once the anchor is
@@ -74,7 +74,7 @@ class Calibration {
   return true;
 }
 
-// The process's estimate, which the wall-clock thread keeps.
+// The process's estimate, which paired_monotonic_ns() keeps.
 extern Published published;
 
 // The counter now.

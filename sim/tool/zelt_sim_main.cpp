@@ -321,12 +321,12 @@ bool parse(int argc, char **argv, Line &line) {
   if (!line.options.web.empty() &&
       !zelt::sim::web::parse_address(line.options.web, line.options.web_public, where, why))
     throw UsageError(why);
-  zelt::sim::link::Endpoint link;
+  zelt::sim::link::Endpoint endpoint;
   if (!line.options.link_serve.empty() &&
-      !zelt::sim::link::parse_endpoint(line.options.link_serve, true, link, why))
+      !zelt::sim::link::parse_endpoint(line.options.link_serve, true, endpoint, why))
     throw UsageError("--link-serve: " + why);
   if (!line.options.link_from.empty() &&
-      !zelt::sim::link::parse_endpoint(line.options.link_from, false, link, why))
+      !zelt::sim::link::parse_endpoint(line.options.link_from, false, endpoint, why))
     throw UsageError("--link-from: " + why);
   if (line.options.web_public && line.options.web.empty())
     throw UsageError("--web-public goes with --web");

@@ -1,12 +1,15 @@
 #include "host/shared/paths.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "host/systems.h"
 
@@ -42,8 +45,27 @@ std::string folder(std::string &why) {
   return dir;
 }
 
+namespace {
+constexpr std::string_view kSocket = ".sock";
+}
+
 std::string socket_path(const std::string &folder, const std::string &name) {
-  return folder + "/" + name + ".sock";
+  return folder + "/" + name + std::string(kSocket);
+}
+
+std::vector<std::string> socket_names(const std::string &folder) {
+  std::vector<std::string> names;
+  if (DIR *d = opendir(folder.c_str())) {
+    while (const dirent *e = readdir(d)) {
+      const std::string_view file = e->d_name;
+      if (file.size() <= kSocket.size() || !file.ends_with(kSocket)) continue;
+      std::string name(file.substr(0, file.size() - kSocket.size()));
+      if (name_problem(name).empty()) names.push_back(std::move(name));
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::string lock_path(const std::string &folder, const std::string &name) {

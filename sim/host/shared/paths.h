@@ -5,6 +5,7 @@
 #define ZELT_SIM_SHARED_PATHS_H
 
 #include <string>
+#include <vector>
 
 namespace zelt::sim::shared {
 
@@ -22,6 +23,9 @@ std::string folder(std::string &why);
 
 std::string socket_path(const std::string &folder, const std::string &name);
 std::string lock_path(const std::string &folder, const std::string &name);
+// The names of the systems whose socket lies in the folder (a server that
+// died may have left its socket), sorted.
+std::vector<std::string> socket_names(const std::string &folder);
 
 }  // namespace zelt::sim::shared
 
