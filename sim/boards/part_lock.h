@@ -13,6 +13,7 @@
 #include <pthread.h>
 
 #include <cerrno>
+#include <cstdint>
 
 namespace zelt::sim {
 
@@ -30,10 +31,13 @@ inline void make_part_lock(pthread_mutex_t &m, bool processes) {
   pthread_mutexattr_destroy(&a);
 }
 
+// holds (when the part has one): counted once the lock is held, for the
+// part's readers that take no lock (boards/evr/evr_fifo.h).
 class PartLock {
  public:
-  explicit PartLock(pthread_mutex_t &m) : m_(m) {
+  explicit PartLock(pthread_mutex_t &m, std::uint64_t *holds = nullptr) : m_(m) {
     if (pthread_mutex_lock(&m_) == EOWNERDEAD) pthread_mutex_consistent(&m_);
+    if (holds) __atomic_fetch_add(holds, 1, __ATOMIC_SEQ_CST);
   }
   ~PartLock() { pthread_mutex_unlock(&m_); }
   PartLock(const PartLock &) = delete;

@@ -77,9 +77,10 @@ void RegisterFile::after_read(std::uint32_t off, AfterRead f) {
   clear(plain_, off);
   clear(raw_, off);
 }
-void RegisterFile::guard(std::uint32_t off, pthread_mutex_t &lock, SeenWhile seen) {
+void RegisterFile::guard(std::uint32_t off, pthread_mutex_t &lock, SeenWhile seen,
+                         std::uint64_t &holds) {
   Behaviour &b = named_behaviour(off);
-  b.lock = &lock;
+  b.guard = {&lock, &holds};
   b.seen = seen;
   named_behaviour(seen.off).store_lock = &lock;
   part_[off / 128] |= 1u << (off / 4 % 32);
@@ -104,9 +105,9 @@ std::uint32_t RegisterFile::peek(std::uint32_t off, unsigned width) const {
   return shown(off & ~3u) >> lane_shift(off, width) & lane_mask(width);
 }
 
-pthread_mutex_t *RegisterFile::guard_of(std::uint32_t off) const {
+RegisterFile::Guard RegisterFile::guard_of(std::uint32_t off) const {
   const Behaviour *b = table_[off / 4].get();
-  return b ? b->lock : nullptr;
+  return b ? b->guard : Guard{};
 }
 
 bool RegisterFile::seen_by_watchers(std::uint32_t off) const {
@@ -132,8 +133,8 @@ std::uint32_t RegisterFile::bus_read(std::uint32_t off, unsigned width) {
     if (width == 32) return get32(off);
     return get32(word_off) >> lane_shift(off, width) & lane_mask(width);
   }
-  if (!b->lock) return bus_read_guarded(off, width);
-  PartLock held(*b->lock);
+  if (!b->guard.lock) return bus_read_guarded(off, width);
+  PartLock held(*b->guard.lock, b->guard.holds);
   return bus_read_guarded(off, width);
 }
 

@@ -116,8 +116,8 @@ class RegisterFile {
   // under lock, its part's, and touches nothing of the board but that part,
   // nor anything watchers see unless `seen` holds. The word `seen` looks at
   // is stored under that lock too: it stays as a reader found it while the
-  // reader holds the part.
-  void guard(std::uint32_t off, pthread_mutex_t &lock, SeenWhile seen);
+  // reader holds the part. Each hold is counted in holds (PartLock).
+  void guard(std::uint32_t off, pthread_mutex_t &lock, SeenWhile seen, std::uint64_t &holds);
   void after_read(std::uint32_t off, AfterRead f);
   void on_write(std::uint32_t off, WriteHook f);
 
@@ -144,8 +144,12 @@ class RegisterFile {
   bool seen_by_watchers(std::uint32_t off) const;
   // One access from the bus; off is aligned to the width.
   std::uint32_t bus_read(std::uint32_t off, unsigned width);
-  // The same, by a caller that holds the word's guard (null: none).
-  pthread_mutex_t *guard_of(std::uint32_t off) const;
+  // The same, by a caller that holds the word's guard (lock null: none).
+  struct Guard {
+    pthread_mutex_t *lock;
+    std::uint64_t *holds;
+  };
+  Guard guard_of(std::uint32_t off) const;
   std::uint32_t bus_read_guarded(std::uint32_t off, unsigned width);
   void bus_write(std::uint32_t off, unsigned width, std::uint32_t value);
   // Stores width bits (16 or 32) at off as they are, with no behaviour (a
@@ -155,7 +159,7 @@ class RegisterFile {
  private:
   struct Behaviour {
     RegisterDecl decl;
-    pthread_mutex_t *lock = nullptr;  // guard
+    Guard guard{};
     SeenWhile seen{};
     pthread_mutex_t *store_lock = nullptr;  // a guard's `seen` looks at the word
     std::vector<ReadFilter> reads;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "boards/evr/evr_model.h"
 #include "host/tsc_clock.h"
 #include "host/vcd/recording.h"
 #include "host/wallclock.h"
@@ -26,13 +27,21 @@ HostedSystem::HostedSystem(std::unique_ptr<Region> region, bool fresh)
       web(*this, header().web),
       watchers_(web, vcd),
       observers_(watchers_, link.watch),
-      lean_{&header().wall_start_ns, &clock, &header().trace.on, &removed(), receivers() + 1, {}} {
+      lean_{&header().wall_start_ns,
+            &clock,
+            &header().trace.on,
+            &removed(),
+            &header().vcd.on,
+            &header().web.watching,
+            lean::can_take_out(),
+            receivers() + 1,
+            {}} {
   attach(link);
   observe(observers_);
   for (int id = 0; id < lean_.boards; ++id) {
-    const RegisterFile &r = board(id)->regs;
-    lean_.board[id] = {board(id)->regs.bytes(0), r.raw_reads(), r.count_bits().data(),
-                       r.count_bits().size()};
+    RegisterFile &r = board(id)->regs;
+    lean_.board[id] = {r.bytes(0), r.raw_reads(), r.count_bits().data(), r.count_bits().size(),
+                       id == 0 ? nullptr : &evr(id - 1).state.fifo};
   }
 }
 

@@ -22,8 +22,6 @@ pthread_mutex_t *mutex_of(HostedSystem *s) {
   return s && s->shared() ? &s->header().lock : &private_mutex;
 }
 
-constexpr std::uint64_t kVisitBegun = VISITS_UNDER_WAY + 1;
-
 // A fork while another thread is inside the model would leave the child
 // with a half-done change: fork waits for the lock, signals blocked. The
 // child releases its copy of the private lock (its thread is the one that
@@ -88,7 +86,7 @@ void count_held(std::uint64_t n) {
 }  // namespace
 
 void wait_for_part_readers(HostedSystem &sys) {
-  each_fifo_lock(&sys, [](pthread_mutex_t &m) { PartLock once(m); });
+  for (int n = 0; n < sys.receivers(); ++n) sys.evr(n).fifo.wait_for_readers();
 }
 
 void let_others_in(HostedSystem *sys) {
@@ -102,7 +100,7 @@ void let_others_in(HostedSystem *sys) {
 
 PartVisit::PartVisit() {
   signals::enter();
-  count_up(part_visits, kVisitBegun + 1);
+  count_up(part_visits, VISIT_BEGUN + 1);
 }
 
 PartVisit::~PartVisit() {
@@ -116,7 +114,7 @@ ModelLock::ModelLock(HostedSystem *sys) : mutex_(mutex_of(sys)), owner_died_(fal
     pthread_mutex_consistent(mutex_);
     owner_died_ = true;
   }
-  count_held(kVisitBegun + 1);
+  count_held(VISIT_BEGUN + 1);
 }
 
 ModelLock::~ModelLock() {

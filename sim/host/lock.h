@@ -27,7 +27,7 @@ extern std::atomic<std::uint64_t> model_visits, part_visits;
 [[gnu::always_inline]] inline std::uint64_t visits() {
   return model_visits.load(std::memory_order_acquire) + part_visits.load(std::memory_order_acquire);
 }
-constexpr std::uint64_t VISITS_UNDER_WAY = 0xFFFF;
+constexpr std::uint64_t VISITS_UNDER_WAY = 0xFFFF, VISIT_BEGUN = VISITS_UNDER_WAY + 1;
 
 // After a long hold (a step of a long advance), with the lock released: a
 // moment for a thread or process that waits for it to take it, before the
@@ -48,7 +48,8 @@ class PartVisit {
 
 // With the model lock held, after a change that the parts' own readers
 // look at (a waveform or web view starts watching): each part lock taken
-// once, so that every read that began before the change has ended.
+// once, so that every read that began before the change has ended, and
+// none that takes no lock takes a record out after it.
 void wait_for_part_readers(HostedSystem &sys);
 
 class ModelLock {

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "erbits.h"
 #include "fault_on_purpose.h"
@@ -42,6 +43,15 @@ void drain(int) {
 volatile sig_atomic_t traps = 0;
 void on_trap(int) { traps = traps + 1; }
 void stray_int3() { __asm__ volatile("int3"); }
+
+std::atomic<int> looks{0};
+void take_one_or_look(int) {
+  FIFOEvent fe;
+  if (looks.fetch_add(1) % 2)
+    EvrGetFIFOEvent(board, &fe);
+  else
+    (void)board->FIFOTimestamp;
+}
 
 void tick(int) {
   EvrGetFormFactor(board);
@@ -126,6 +136,62 @@ TEST_F(Signals, SigioHandlerDrainsTheFifoWhileTheMainThreadHammersTheBoard) {
   EXPECT_EQ(drained.load(), kEvents);
   EXPECT_EQ(sim::trace::at(0x078, "evr0").size(), static_cast<std::size_t>(kEvents));  // codes
   EXPECT_EQ(sim::trace::at(0x064, "evr0").size(), static_cast<std::size_t>(reads));    // counter
+}
+
+// The main thread and a timer's handler, which interrupts it anywhere (in
+// the middle of taking a record out, say), drain one FIFO; the handler
+// takes a record out, or reads the latched timestamp. Each record is taken
+// out once, and the trace keeps every read in the order it happened: a
+// latched timestamp is that of the record taken out last before it (the
+// source sends a record each tick, so record n's timestamp is the first's
+// plus n; a read that finds the FIFO empty shows the last code again).
+TEST_F(Signals, RecordsTakenOutByTheProgramAndItsHandlerInTraceOrder) {
+  constexpr int kCodes = 0x6F, kRounds = 20;
+  link_up();
+  for (int code = 1; code <= kCodes; ++code) EvrSetFIFOEvent(er, 0, code, 1);
+  EvrEnableFIFO(er, 1);
+  signal(SIGALRM, take_one_or_look);
+  const itimerval every = {{0, 20}, {0, 20}}, off = {};
+  setitimer(ITIMER_REAL, &every, nullptr);
+  std::atomic<bool> sent{false};
+  std::thread source([&] {
+    sigset_t alarm;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
+    for (int round = 0; round < kRounds; ++round) {
+      for (int code = 1; code <= kCodes; ++code) {
+        sim::inject_event(static_cast<std::uint8_t>(code));
+        sim::advance(1);
+      }
+      for (long spin = 0; (EvrGetIrqFlags(er) & EVR_IRQFLAG_EVENT) && spin < kBound; ++spin)
+        std::this_thread::yield();
+    }
+    sent = true;
+  });
+  FIFOEvent fe;
+  for (long reads = 0; (!sent || (EvrGetIrqFlags(er) & EVR_IRQFLAG_EVENT)) && reads < kBound;
+       ++reads)
+    EvrGetFIFOEvent(er, &fe);
+  source.join();
+  setitimer(ITIMER_REAL, &off, nullptr);
+  signal(SIGALRM, SIG_IGN);
+  EXPECT_GT(looks.load(), 0);
+  std::vector<std::uint32_t> taken;
+  std::int64_t first = -1;
+  for (const sim::Access &a : sim::trace::list()) {
+    if (a.board != "evr0" || a.dir != sim::Dir::Read) continue;
+    if (a.offset == 0x078 && (taken.empty() || a.value != taken.back())) taken.push_back(a.value);
+    if (a.offset != 0x074 || taken.empty()) continue;
+    const auto pops = static_cast<std::int64_t>(taken.size());
+    if (first < 0) first = a.value - (pops - 1);
+    ASSERT_EQ(a.value - first, pops - 1) << "a latched timestamp out of the trace's order";
+  }
+  std::vector<std::uint32_t> sent_codes;
+  for (int round = 0; round < kRounds; ++round)
+    for (std::uint32_t code = 1; code <= kCodes; ++code) sent_codes.push_back(code);
+  EXPECT_EQ(taken, sent_codes);
+  EXPECT_EQ(sim::fifo_dropped(0), 0u);
 }
 
 TEST_F(Signals, TimerSignalStormWhileTheMainThreadHammersTheBoard) {

@@ -74,7 +74,9 @@ class NothingDue : public ::testing::Test {
     view.wall_start = &wall_start;
     view.clock = &clock;
   }
-  bool lean_at(std::uint64_t read_ns) { return lean::nothing_due(view, p, at_ns(read_ns).counts); }
+  bool lean_at(std::uint64_t read_ns) {
+    return lean::nothing_due(view, p, [&] { return at_ns(read_ns).counts; });
+  }
 
   zelt::sim::ClockState state{};
   std::uint32_t heap[1] = {};
@@ -112,7 +114,7 @@ TEST_F(NothingDue, ReadsGoLeanOnlyUntilAMarginBeforeTheNextAction) {
 TEST_F(NothingDue, WithoutAnEstimateReadsTakeTheFullPath) {
   wall_start = 1;
   tsc::Published none;
-  EXPECT_FALSE(lean::nothing_due(view, none, at_ns(tsc::kSpanNs).counts));
+  EXPECT_FALSE(lean::nothing_due(view, none, [&] { return at_ns(tsc::kSpanNs).counts; }));
 }
 
 }  // namespace

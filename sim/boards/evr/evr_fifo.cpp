@@ -26,14 +26,17 @@ EvrFifo::EvrFifo(Evr &evr, State &state) : evr_(evr), state_(state) {
                if (act & EVR_CONTROL_FIFODIS) set_running(false);
              });
   // The oldest record's code, and taking it out, in one hold of the FIFO's
-  // lock: two readers never take the same record. Watchers see it only
-  // through the interrupt request it may end.
-  r.guard(off::FIFOEvent, state_.lock, {off::IrqEnable, EvrIrq::EVENT_REQUESTS});
-  r.on_read(off::FIFOEvent, [this](std::uint32_t, std::uint32_t held) {
+  // lock (counted in holds: a lean reader takes nothing out meanwhile), so
+  // two readers never take the same record. Watchers see it only through
+  // the interrupt request it may end.
+  r.guard(off::FIFOEvent, state_.lock, {off::IrqEnable, EvrIrq::EVENT_REQUESTS}, state_.holds);
+  r.on_read(off::FIFOEvent, [this](std::uint32_t, std::uint32_t) {
     const std::uint64_t taken = seen(state_.taken);
-    return holds(taken) ? state_.ring[taken % SLOTS].code : held;
+    return holds(taken) ? state_.ring[taken % SLOTS].code : latched(off::FIFOEvent);
   });
   r.after_read(off::FIFOEvent, [this](std::uint32_t) { pop(); });
+  for (const std::uint32_t word : {off::FIFOSeconds, off::FIFOTimestamp})
+    r.on_read(word, [this](std::uint32_t at, std::uint32_t) { return latched(at); });
 }
 
 void EvrFifo::power_on() { make_part_lock(state_.lock, evr_.sys.shared_by_processes()); }
@@ -42,10 +45,16 @@ bool EvrFifo::running() const { return !(evr_.regs.get32(off::Status) & EVR_STAT
 
 void EvrFifo::set_running(bool on) { evr_.regs.put_bits(off::Status, EVR_STATUS_FIFOSTOP, !on); }
 
-bool EvrFifo::holds(std::uint64_t n) const {
-  return __atomic_load_n(&state_.ring[n % SLOTS].seq, __ATOMIC_ACQUIRE) ==
-         static_cast<std::uint32_t>(n + 1);
+// Readers that take no lock may move the count on meanwhile: looked at
+// again until it stands still.
+std::uint32_t EvrFifo::latched(std::uint32_t off) const {
+  std::uint32_t value;
+  while (!latched(state_, off, seen(state_.taken), value)) {
+  }
+  return value;
 }
+
+void EvrFifo::wait_for_readers() { PartLock once(state_.lock, &state_.holds); }
 
 // By the model (put is its own): taken is read first, put only grows
 // meanwhile, so the size is never short of a record a reader took.
@@ -68,10 +77,12 @@ void EvrFifo::save(std::uint8_t code) {
     evr_.irq.raise(EVR_IRQFLAG_FF);
     return;
   }
+  // Relaxed stores: a lockless reader of the latched words may look at a
+  // slot the sender reuses (and then looks again).
   Record &rec = state_.ring[put % SLOTS];
-  rec.code = code;
-  rec.seconds = evr_.time.seconds();
-  rec.timestamp = evr_.time.timestamp();
+  __atomic_store_n(&rec.code, code, __ATOMIC_RELAXED);
+  __atomic_store_n(&rec.seconds, evr_.time.seconds(), __ATOMIC_RELAXED);
+  __atomic_store_n(&rec.timestamp, evr_.time.timestamp(), __ATOMIC_RELAXED);
   __atomic_store_n(&rec.seq, static_cast<std::uint32_t>(put + 1), __ATOMIC_RELEASE);
   state_.put = put + 1;
   evr_.irq.event_rose();
@@ -81,22 +92,29 @@ void EvrFifo::repair() {
   if (holds(state_.put)) ++state_.put;
 }
 
-// Under the FIFO's lock.
+// Under the FIFO's lock, counted in holds: no lockless reader takes a
+// record out meanwhile, so the count moves on with a store.
 void EvrFifo::pop() {
-  const std::uint64_t taken = state_.taken;
+  const std::uint64_t taken = seen(state_.taken);
   if (!holds(taken)) return;
-  const Record &rec = state_.ring[taken % SLOTS];
-  evr_.regs.set32(off::FIFOEvent, rec.code);
-  evr_.regs.set32(off::FIFOSeconds, rec.seconds);
-  evr_.regs.set32(off::FIFOTimestamp, rec.timestamp);
   count_to(state_.taken, taken + 1);
   if (!holds(taken + 1)) evr_.irq.event_fell();
 }
 
+// The words latched from the last record taken out keep what they show:
+// that record moves to the slot of the last one put in, which the empty
+// FIFO leaves latched (the model holds the model lock: nothing is put in
+// meanwhile; the slot is the same when the FIFO is empty already).
 void EvrFifo::empty() {
   {
-    PartLock held(state_.lock);
-    count_to(state_.taken, state_.put);
+    PartLock held(state_.lock, &state_.holds);
+    const std::uint64_t put = state_.put;
+    const Record last = state_.ring[(seen(state_.taken) - 1) % SLOTS];
+    Record &to = state_.ring[(put - 1) % SLOTS];
+    __atomic_store_n(&to.code, last.code, __ATOMIC_RELAXED);
+    __atomic_store_n(&to.seconds, last.seconds, __ATOMIC_RELAXED);
+    __atomic_store_n(&to.timestamp, last.timestamp, __ATOMIC_RELAXED);
+    count_to(state_.taken, put);
   }
   evr_.irq.event_fell();
 }

@@ -1,5 +1,6 @@
 // The lean read: a patched site's read of plain storage (or of a word with
-// a bit shown from counts), done before the
+// a bit shown from counts, or of a receiver's FIFO: its latched words, and
+// the oldest record taken out), done before the
 // trampoline saves any vector register. It is compiled with the general
 // registers alone and runs nothing else (what it uses is inlined, and it
 // calls no function), so that a program's polling loop pays for the
@@ -15,6 +16,7 @@
 
 #include <cstdint>
 
+#include "boards/evr/evr_fifo.h"
 #include "boards/system.h"
 #include "host/access/trampoline.h"
 #include "host/tsc_clock.h"
@@ -30,26 +32,37 @@ struct Board {
   const std::uint32_t *raw;  // RegisterFile::raw_reads
   const CountBit *counted;   // RegisterFile::count_bits
   std::size_t n_counted;
+  EvrFifo::State *fifo;  // a receiver's FIFO (its words shown from the ring), else null
 };
 struct View {
   const std::uint64_t *wall_start;    // not 0: board time follows the wall clock
   const Clock *clock;                 // what falls due, and when
   const std::uint32_t *system_trace;  // not 0: every access goes to the system-wide trace
   const std::uint32_t *removed;       // not 0: the boards are gone
+  const std::uint32_t *vcd_on;        // not 0: a waveform is recorded
+  const std::uint32_t *web_watching;  // not 0: a web view watches the waveform strip
+  bool take_out;  // a FIFO's records may be taken out here (restartable sequences)
   int boards;
   Board board[MAX_RECEIVERS + 1];
 };
 
-// Nothing on v's boards falls due by the moment the counter read `counts`:
-// with the wall clock, p's estimate of the monotonic clock then (never
-// earlier than it) lies before the next action. (Inlined where it is used.)
+// Nothing on v's boards falls due by the moment the counter reads (`counts`
+// gives that reading; it is asked only with the wall clock, as a read of
+// the counter costs more than the rest of a lean read): with the wall
+// clock, p's estimate of the monotonic clock then (never earlier than it)
+// lies before the next action. (Inlined where it is used.)
+template <class Counts>
 [[gnu::always_inline]] inline bool nothing_due(const View &v, const tsc::Published &p,
-                                               std::uint64_t counts) {
+                                               Counts counts) {
   const std::uint64_t start = __atomic_load_n(v.wall_start, __ATOMIC_RELAXED);
   std::uint64_t ns;
-  return start == 0 || (tsc::upper_bound_ns(p, counts, ns) && ns > start &&
+  return start == 0 || (tsc::upper_bound_ns(p, counts(), ns) && ns > start &&
                         v.clock->next_due() > (ns - start) / wallclock::NS_PER_TICK);
 }
+
+// Whether this process's threads can take a FIFO's records out in a lean
+// read: the C library registers a restartable sequence area for each.
+bool can_take_out();
 
 // The system whose boards the lean read reads from now on (null: none).
 void publish(const View *v);

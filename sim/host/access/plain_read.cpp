@@ -28,7 +28,7 @@ bool seen(const RegionHeader &h, const Board &b, std::uint32_t off) {
 // the model takes the read then. The counter's estimate answers first, as
 // for the lean read; near an action, the clock.
 bool nothing_due(HostedSystem &sys) {
-  return lean::nothing_due(sys.lean_view(), tsc::published, tsc::counts()) ||
+  return lean::nothing_due(sys.lean_view(), tsc::published, [] { return tsc::counts(); }) ||
          sys.clock.next_due() > sys.wall_ticks();
 }
 
@@ -40,7 +40,8 @@ bool nothing_due(HostedSystem &sys) {
 bool part_read(HostedSystem &sys, Board &b, std::uint32_t off, unsigned width,
                std::uint32_t &value) {
   PartVisit visit;
-  PartLock held(*b.regs.guard_of(off));
+  const RegisterFile::Guard g = b.regs.guard_of(off);
+  PartLock held(*g.lock, g.holds);
   const bool kept = tracing::records.kept;
   std::size_t at = tracing::NO_RECORD;
   if (seen(sys.header(), b, off) || (kept && !tracing::begin_claim(at))) return false;

@@ -192,7 +192,10 @@ void leave() {
   errno = saved_errno;
 }
 
+std::uint64_t handlers_begun = 0;
+
 void dispatch(int sig, siginfo_t *si, void *ctx) {
+  __atomic_fetch_add(&handlers_begun, 1, __ATOMIC_SEQ_CST);
   Thread &t = self;
   const struct sigaction a = actions::get(sig);
   if (a.sa_flags & SA_RESETHAND) actions::reset(sig);

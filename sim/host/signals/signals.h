@@ -11,6 +11,8 @@
 
 #include <signal.h>
 
+#include <cstdint>
+
 namespace zelt::sim::signals {
 
 // How many signals one stay inside the model holds back; a real-time signal
@@ -19,6 +21,13 @@ constexpr int kHeldSignals = 32;
 
 void enter();
 void leave();
+
+// The application's handlers begun in this process, counted as each
+// begins: a read that takes a FIFO record out without any lock
+// (host/access/lean_read.h) gives up when one began on its thread after
+// it claimed its trace record, as that handler's accesses are recorded
+// after it.
+extern std::uint64_t handlers_begun;
 
 // What the kernel runs for every handler the application installs: the
 // application's handler (host/actions.h), now or, inside the model, at
