@@ -218,6 +218,13 @@ TEST_F(Receiver, FifoReadPresentsTheRecordsTimeAfterTheCode) {
   EXPECT_FALSE(flags() & EVR_IRQFLAG_EVENT);
   EXPECT_EQ(er->FIFOEvent, __builtin_bswap32(0x60));  // empty: the last code stays
   EXPECT_EQ(sim::peek32("evr0", base + 4), 10u);
+  save(0x61);
+  sim::advance(5);
+  EvgSendSWEvent(eg, 0x61);
+  EvrClearFIFO(er);  // the record is dropped; what the last one taken out left stays
+  EXPECT_EQ(er->FIFOEvent, __builtin_bswap32(0x60));
+  EXPECT_EQ(sim::peek32("evr0", base + 4), 10u);
+  EXPECT_EQ(sim::peek32("evr0", base), 0u);
 }
 
 TEST_F(Receiver, CountersRunWithTheDividerAndRestartEachSecond) {
