@@ -15,11 +15,11 @@ unsigned lane_shift(std::uint32_t off, unsigned width) { return 32 - width - 8 *
 
 std::uint32_t lane_mask(unsigned width) { return width == 32 ? 0xFFFFFFFFu : (1u << width) - 1; }
 
-// f, under lock when there is one.
+// f, under the guard's lock when there is one.
 template <class F>
-void holding(pthread_mutex_t *lock, F f) {
-  if (!lock) return f();
-  PartLock held(*lock);
+void holding(const RegisterFile::Guard &g, F f) {
+  if (!g.lock) return f();
+  PartLock held(*g.lock, g.holds);
   f();
 }
 
@@ -82,7 +82,7 @@ void RegisterFile::guard(std::uint32_t off, pthread_mutex_t &lock, SeenWhile see
   Behaviour &b = named_behaviour(off);
   b.guard = {&lock, &holds};
   b.seen = seen;
-  named_behaviour(seen.off).store_lock = &lock;
+  named_behaviour(seen.off).store_guard = b.guard;
   part_[off / 128] |= 1u << (off / 4 % 32);
 }
 void RegisterFile::on_write(std::uint32_t off, WriteHook f) {
@@ -146,7 +146,7 @@ void RegisterFile::bus_write(std::uint32_t off, unsigned width, std::uint32_t va
   const std::uint32_t placed = (value << shift) & mask;
   const std::uint32_t old = get32(word_off);
   const Behaviour *b = table_[word_off / 4].get();
-  holding(b ? b->store_lock : nullptr, [&] { store(word_off, b, old, placed, mask); });
+  holding(b ? b->store_guard : Guard{}, [&] { store(word_off, b, old, placed, mask); });
   if (b)
     for (const WriteHook &f : b->writes) f(word_off, old, placed, mask);
 }
@@ -166,7 +166,7 @@ void RegisterFile::store(std::uint32_t word_off, const Behaviour *b, std::uint32
 
 void RegisterFile::poke(std::uint32_t off, unsigned width, std::uint32_t value) {
   const Behaviour *b = table_[off / 4].get();
-  holding(b ? b->store_lock : nullptr,
+  holding(b ? b->store_guard : Guard{},
           [&] { width == 16 ? set16(off, static_cast<std::uint16_t>(value)) : set32(off, value); });
 }
 

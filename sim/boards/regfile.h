@@ -161,7 +161,7 @@ class RegisterFile {
     RegisterDecl decl;
     Guard guard{};
     SeenWhile seen{};
-    pthread_mutex_t *store_lock = nullptr;  // a guard's `seen` looks at the word
+    Guard store_guard{};  // a guard's `seen` looks at the word
     std::vector<ReadFilter> reads;
     std::vector<AfterRead> afters;
     std::vector<WriteHook> writes;

@@ -1,5 +1,6 @@
-// A reader takes records out of a receiver's FIFO under the FIFO's own
-// lock, beside the model that puts them in under the model lock: a thread
+// A reader takes records out of a receiver's FIFO without the model lock
+// (under the FIFO's own, or none), beside the model that puts them in
+// under the model lock: a thread
 // draining the FIFO while another sends takes every record once, in order,
 // with its own timestamp, and EVENT is down once the last is out. While a
 // waveform records, the reads it would see (those that may end EVENT's

@@ -28,12 +28,16 @@ std::uint32_t EvrTime::seconds() const {
   return static_cast<std::uint32_t>(evr_.sys.now() / TICKS_PER_SECOND);
 }
 
+// Every event saved reads the counter: the division waits for a divider
+// above 1.
 std::uint32_t EvrTime::timestamp_at(std::uint32_t presc) const {
   const std::uint64_t now = evr_.sys.now();
-  const std::uint64_t div = presc > 1 ? presc : 1;
+  const auto divided = [presc](std::uint64_t ticks) {
+    return static_cast<std::uint32_t>(presc > 1 ? ticks / presc : ticks);
+  };
   const std::uint64_t second = now - now % TICKS_PER_SECOND;
-  if (second > state_.base_tick) return static_cast<std::uint32_t>((now - second) / div);
-  return state_.base_count + static_cast<std::uint32_t>((now - state_.base_tick) / div);
+  if (second > state_.base_tick) return divided(now - second);
+  return state_.base_count + divided(now - state_.base_tick);
 }
 
 std::uint32_t EvrTime::timestamp() const { return timestamp_at(state_.presc); }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 
+#include "boards/evr/evr_irq.h"
 #include "host/access/registers.h"
 #include "host/access/stubs.h"
 #include "host/lock.h"
@@ -146,19 +147,30 @@ template <class Read>
   return true;
 }
 
+// Whether watchers would see a record taken out of b's FIFO: only through
+// the interrupt request it may end, and EVENT decides one only while
+// IrqEnable has IRQEN and EVENT's enable set. (IrqEnable is stored under
+// the FIFO's lock, its holds counted.)
+[[gnu::always_inline]] inline bool seen(const View &v, const Board &b) {
+  const std::uint32_t enable = __builtin_bswap32(__atomic_load_n(
+      reinterpret_cast<const std::uint32_t *>(b.bytes + off::IrqEnable), __ATOMIC_ACQUIRE));
+  return (__atomic_load_n(v.vcd_on, __ATOMIC_RELAXED) ||
+          __atomic_load_n(v.web_watching, __ATOMIC_RELAXED)) &&
+         (enable & EvrIrq::EVENT_REQUESTS) == EvrIrq::EVENT_REQUESTS;
+}
+
 // A read of a word the FIFO shows from its ring. FIFOEvent takes the oldest
-// record out, unless watchers would see that (the interrupt request it may
-// end), a reader holds the FIFO's lock, or this process cannot take records
-// out here; while the FIFO is empty it shows the latched code.
+// record out, unless watchers would see that, a reader holds the FIFO's
+// lock (or stores IrqEnable), or this process cannot take records out
+// here; while the FIFO is empty it shows the latched code.
 [[gnu::always_inline]] inline bool fifo_read(trampoline::Saved *s, const View &v, const Op &op,
-                                             int board, std::uint32_t off, EvrFifo::State &f) {
+                                             const Board &b, int board, std::uint32_t off) {
+  EvrFifo::State &f = *b.fifo;
   const std::uint32_t word = off & ~3u;
   const std::uint64_t h = __atomic_load_n(&f.holds, __ATOMIC_ACQUIRE);
   const std::uint64_t t = __atomic_load_n(&f.taken, __ATOMIC_ACQUIRE);
   if (word == off::FIFOEvent && EvrFifo::holds_record(f, t)) {
-    if (!v.take_out || __atomic_load_n(v.vcd_on, __ATOMIC_RELAXED) ||
-        __atomic_load_n(v.web_watching, __ATOMIC_RELAXED) ||
-        __atomic_load_n(&f.lock.__data.__lock, __ATOMIC_RELAXED))
+    if (!v.take_out || __atomic_load_n(&f.lock.__data.__lock, __ATOMIC_ACQUIRE) || seen(v, b))
       return false;
     return take_out(s, op, board, off, f, h, t);
   }
@@ -203,7 +215,7 @@ bool read(trampoline::Saved *s) noexcept {
   const auto o = static_cast<std::uint32_t>(off);
   const CountBit *counted = nullptr;
   if (!(b.raw[o / 128] >> (o / 4 % 32) & 1)) {
-    if (b.fifo && EvrFifo::shows(o & ~3u)) return fifo_read(s, *v, op, w.board, o, *b.fifo);
+    if (b.fifo && EvrFifo::shows(o & ~3u)) return fifo_read(s, *v, op, b, w.board, o);
     if (!(counted = counted_at(b, o))) return false;
   }
   return recorded(
