@@ -51,10 +51,13 @@ void in_parent() {
 // not have: they are made anew. What such a reader left is whole (it gives
 // a record back last), so the child finds every record its own FIFO holds.
 // A shared system's are released by their holders, for every process.
+// Their visits (and takes without a lock) under way end with them: the
+// child's reads that take no lock would otherwise always find one.
 void in_child() {
   pthread_mutex_unlock(&private_mutex);  // the forking thread's, and it goes on here
   if (HostedSystem *s = current_system(); s && !s->shared())
     each_fifo_lock(s, [](pthread_mutex_t &m) { make_part_lock(m, false); });
+  part_visits.fetch_and(~VISITS_UNDER_WAY);
   pthread_sigmask(SIG_SETMASK, &fork_saved, nullptr);
 }
 
