@@ -125,6 +125,29 @@ TEST(ModelSystem, AnotherBuildOverTheSameMemoryFindsTheBoardsAsTheyWere) {
   EXPECT_EQ(again.evr(0).regs.bus_read(evr::FIFOEvent, 32) & 0xFF, kCode);
 }
 
+// The sender may put a record into an empty FIFO while a read of FIFOEvent
+// shows the latched code (here from within the read, after the FIFO has
+// looked): that read takes nothing out, and the next one shows the record
+// and takes it.
+TEST(ModelSystem, ARecordPutInDuringAReadOfTheEmptyFifoStaysForTheNextRead) {
+  ModelSystem m(1);
+  System &sys = *m.sys;
+  Evr &r = sys.evr(0);
+  arm(r);
+  Evg &g = sys.evg();
+  g.regs.bus_write(evg::Control, 32, EVG_CONTROL_MASTEREN);
+  bool sent = false;
+  r.regs.on_read(evr::FIFOEvent, [&](std::uint32_t, std::uint32_t shown) {
+    if (!sent) g.regs.bus_write(evg::SWEvent, 32, EVG_SWEVENT_SWENA | kCode);
+    sent = true;
+    return shown;
+  });
+  EXPECT_EQ(r.regs.bus_read(evr::FIFOEvent, 32) & 0xFF, 0u);  // nothing taken out yet
+  EXPECT_EQ(r.fifo.size(), 1u);
+  EXPECT_EQ(r.regs.bus_read(evr::FIFOEvent, 32) & 0xFF, kCode);
+  EXPECT_EQ(r.fifo.size(), 0u);
+}
+
 // A sender killed between making a record whole and counting it leaves a
 // record the readers may take already; the repair after the model lock's
 // owner died counts it, so that the next event neither overwrites it nor

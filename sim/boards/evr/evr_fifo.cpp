@@ -10,6 +10,11 @@ namespace off = layout::evr;
 
 namespace {
 std::uint64_t seen(const std::uint64_t &count) { return __atomic_load_n(&count, __ATOMIC_ACQUIRE); }
+
+// The record the last read of FIFOEvent on this thread showed (its number
+// + 1), or 0 for none: taking out follows what the read showed, as the
+// sender may put a record into an empty FIFO between the two.
+thread_local std::uint64_t shown_record = 0;
 void count_to(std::uint64_t &count, std::uint64_t n) {
   __atomic_store_n(&count, n, __ATOMIC_RELEASE);
 }
@@ -32,7 +37,8 @@ EvrFifo::EvrFifo(Evr &evr, State &state) : evr_(evr), state_(state) {
   r.guard(off::FIFOEvent, state_.lock, {off::IrqEnable, EvrIrq::EVENT_REQUESTS}, state_.holds);
   r.on_read(off::FIFOEvent, [this](std::uint32_t, std::uint32_t) {
     const std::uint64_t taken = seen(state_.taken);
-    return holds(taken) ? state_.ring[taken % SLOTS].code : latched(off::FIFOEvent);
+    shown_record = holds(taken) ? taken + 1 : 0;
+    return shown_record ? state_.ring[taken % SLOTS].code : latched(off::FIFOEvent);
   });
   r.after_read(off::FIFOEvent, [this](std::uint32_t) { pop(); });
   for (const std::uint32_t word : {off::FIFOSeconds, off::FIFOTimestamp})
@@ -92,13 +98,15 @@ void EvrFifo::repair() {
   if (holds(state_.put)) ++state_.put;
 }
 
-// Under the FIFO's lock, counted in holds: no lockless reader takes a
-// record out meanwhile, so the count moves on with a store.
+// Under the FIFO's lock, counted in holds: no other reader takes a record
+// out meanwhile, so the count moves on with a store. Only the record the
+// read showed goes out.
 void EvrFifo::pop() {
-  const std::uint64_t taken = seen(state_.taken);
-  if (!holds(taken)) return;
-  count_to(state_.taken, taken + 1);
-  if (!holds(taken + 1)) evr_.irq.event_fell();
+  const std::uint64_t shown = shown_record;
+  shown_record = 0;
+  if (shown == 0) return;
+  count_to(state_.taken, shown);
+  if (!holds(shown)) evr_.irq.event_fell();
 }
 
 // The words latched from the last record taken out keep what they show:
