@@ -71,6 +71,21 @@ void arm(Evr &r) {
   r.regs.bus_write(evr::Control, 32, EVR_CONTROL_MSEN | EVR_CONTROL_MAPENA | EVR_CONTROL_FIFOEN);
 }
 
+// One receiver armed, its generator on: a software event of kCode is sent,
+// and a read of FIFOEvent takes a record out.
+struct Armed {
+  Armed() : sys(*m.sys), r(sys.evr(0)), g(sys.evg()) {
+    arm(r);
+    g.regs.bus_write(evg::Control, 32, EVG_CONTROL_MASTEREN);
+  }
+  void send() { g.regs.bus_write(evg::SWEvent, 32, EVG_SWEVENT_SWENA | kCode); }
+  std::uint32_t take() { return r.regs.bus_read(evr::FIFOEvent, 32) & 0xFF; }
+  ModelSystem m{1};
+  System &sys;
+  Evr &r;
+  Evg &g;
+};
+
 TEST(ModelSystem, SoftwareEventReachesTheFifoAndPulsesAnOutput) {
   ModelSystem m(2);
   System &sys = *m.sys;
@@ -130,22 +145,17 @@ TEST(ModelSystem, AnotherBuildOverTheSameMemoryFindsTheBoardsAsTheyWere) {
 // looked): that read takes nothing out, and the next one shows the record
 // and takes it.
 TEST(ModelSystem, ARecordPutInDuringAReadOfTheEmptyFifoStaysForTheNextRead) {
-  ModelSystem m(1);
-  System &sys = *m.sys;
-  Evr &r = sys.evr(0);
-  arm(r);
-  Evg &g = sys.evg();
-  g.regs.bus_write(evg::Control, 32, EVG_CONTROL_MASTEREN);
+  Armed a;
   bool sent = false;
-  r.regs.on_read(evr::FIFOEvent, [&](std::uint32_t, std::uint32_t shown) {
-    if (!sent) g.regs.bus_write(evg::SWEvent, 32, EVG_SWEVENT_SWENA | kCode);
+  a.r.regs.on_read(evr::FIFOEvent, [&](std::uint32_t, std::uint32_t shown) {
+    if (!sent) a.send();
     sent = true;
     return shown;
   });
-  EXPECT_EQ(r.regs.bus_read(evr::FIFOEvent, 32) & 0xFF, 0u);  // nothing taken out yet
-  EXPECT_EQ(r.fifo.size(), 1u);
-  EXPECT_EQ(r.regs.bus_read(evr::FIFOEvent, 32) & 0xFF, kCode);
-  EXPECT_EQ(r.fifo.size(), 0u);
+  EXPECT_EQ(a.take(), 0u);  // nothing taken out yet
+  EXPECT_EQ(a.r.fifo.size(), 1u);
+  EXPECT_EQ(a.take(), kCode);
+  EXPECT_EQ(a.r.fifo.size(), 0u);
 }
 
 // A sender killed between making a record whole and counting it leaves a
@@ -153,14 +163,8 @@ TEST(ModelSystem, ARecordPutInDuringAReadOfTheEmptyFifoStaysForTheNextRead) {
 // owner died counts it, so that the next event neither overwrites it nor
 // goes where no reader looks.
 TEST(ModelSystem, ARecordADeadSenderMadeWholeIsCountedByTheRepair) {
-  ModelSystem m(1);
-  System &sys = *m.sys;
-  Evr &r = sys.evr(0);
-  arm(r);
-  Evg &g = sys.evg();
-  g.regs.bus_write(evg::Control, 32, EVG_CONTROL_MASTEREN);
-  const auto send = [&] { g.regs.bus_write(evg::SWEvent, 32, EVG_SWEVENT_SWENA | kCode); };
-  const auto take = [&] { return r.regs.bus_read(evr::FIFOEvent, 32) & 0xFF; };
+  Armed a;
+  Evr &r = a.r;
   const auto half_saved = [&](std::uint8_t code) {
     EvrFifo::State &f = r.state.fifo;
     EvrFifo::Record &rec = f.ring[f.put % EvrFifo::SLOTS];
@@ -170,14 +174,14 @@ TEST(ModelSystem, ARecordADeadSenderMadeWholeIsCountedByTheRepair) {
   for (const bool taken_before_repair : {true, false}) {
     half_saved(0x33);
     if (taken_before_repair) {
-      EXPECT_EQ(take(), 0x33u);
+      EXPECT_EQ(a.take(), 0x33u);
     }
-    sys.repair();
-    send();
+    a.sys.repair();
+    a.send();
     if (!taken_before_repair) {
-      EXPECT_EQ(take(), 0x33u);
+      EXPECT_EQ(a.take(), 0x33u);
     }
-    EXPECT_EQ(take(), kCode) << taken_before_repair;
+    EXPECT_EQ(a.take(), kCode) << taken_before_repair;
     EXPECT_EQ(r.fifo.size(), 0u) << taken_before_repair;
     EXPECT_FALSE(r.regs.bus_read(evr::IrqFlag, 32) & EVR_IRQFLAG_EVENT);
   }
