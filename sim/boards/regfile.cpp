@@ -111,9 +111,11 @@ RegisterFile::Guard RegisterFile::guard_of(std::uint32_t off) const {
 }
 
 bool RegisterFile::seen_by_watchers(std::uint32_t off) const {
-  const SeenWhile &s = table_[off / 4]->seen;
+  const SeenWhile s = seen_while(off);
   return (get32(s.off) & s.bits) == s.bits;
 }
+
+SeenWhile RegisterFile::seen_while(std::uint32_t off) const { return table_[off / 4]->seen; }
 
 std::uint32_t RegisterFile::bus_read_guarded(std::uint32_t off, unsigned width) {
   if (*removed_) return lane_mask(width);

@@ -140,8 +140,10 @@ class RegisterFile {
   // Whether the read of the word at off is its part's alone (guard): it
   // needs that part's lock, not the model's.
   bool part_read(std::uint32_t off) const { return bit(part_, off); }
-  // Whether that read may change what watchers see, as the board is now.
+  // Whether that read may change what watchers see, as the board is now,
+  // and the rule that says so.
   bool seen_by_watchers(std::uint32_t off) const;
+  SeenWhile seen_while(std::uint32_t off) const;
   // One access from the bus; off is aligned to the width.
   std::uint32_t bus_read(std::uint32_t off, unsigned width);
   // The same, by a caller that holds the word's guard (lock null: none).

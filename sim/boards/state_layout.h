@@ -27,7 +27,7 @@ constexpr std::uint32_t BOARDS_LAYOUT = layout_hash({
     ZELT_LAYOUT_MEMBER(EvrState, time),
     ZELT_LAYOUT_MEMBER(EvrState, fifo),
     ZELT_LAYOUT_MEMBER(EvrFifo::State, taken),
-    ZELT_LAYOUT_MEMBER(EvrFifo::State, holds),
+    ZELT_LAYOUT_MEMBER(EvrFifo::State, lock_holds),
     ZELT_LAYOUT_MEMBER(EvrState, pulses),
     ZELT_LAYOUT_MEMBER(EvrState, dbuf_rx),
     ZELT_LAYOUT_MEMBER(EvrState, dbuf_tx),

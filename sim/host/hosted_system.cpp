@@ -40,8 +40,12 @@ HostedSystem::HostedSystem(std::unique_ptr<Region> region, bool fresh)
   observe(observers_);
   for (int id = 0; id < lean_.boards; ++id) {
     RegisterFile &r = board(id)->regs;
-    lean_.board[id] = {r.bytes(0), r.raw_reads(), r.count_bits().data(), r.count_bits().size(),
-                       id == 0 ? nullptr : &evr(id - 1).state.fifo};
+    lean_.board[id] = {r.bytes(0),
+                       r.raw_reads(),
+                       r.count_bits().data(),
+                       r.count_bits().size(),
+                       id == 0 ? nullptr : &evr(id - 1).state.fifo,
+                       id == 0 ? SeenWhile{} : r.seen_while(layout::evr::FIFOEvent)};
   }
 }
 

@@ -11,13 +11,14 @@ namespace off = layout::evr;
 namespace {
 std::uint64_t seen(const std::uint64_t &count) { return __atomic_load_n(&count, __ATOMIC_ACQUIRE); }
 
+void count_to(std::uint64_t &count, std::uint64_t n) {
+  __atomic_store_n(&count, n, __ATOMIC_RELEASE);
+}
+
 // The record the last read of FIFOEvent on this thread showed (its number
 // + 1), or 0 for none: taking out follows what the read showed, as the
 // sender may put a record into an empty FIFO between the two.
 thread_local std::uint64_t shown_record = 0;
-void count_to(std::uint64_t &count, std::uint64_t n) {
-  __atomic_store_n(&count, n, __ATOMIC_RELEASE);
-}
 }  // namespace
 
 EvrFifo::EvrFifo(Evr &evr, State &state) : evr_(evr), state_(state) {
@@ -31,10 +32,10 @@ EvrFifo::EvrFifo(Evr &evr, State &state) : evr_(evr), state_(state) {
                if (act & EVR_CONTROL_FIFODIS) set_running(false);
              });
   // The oldest record's code, and taking it out, in one hold of the FIFO's
-  // lock (counted in holds: a lean reader takes nothing out meanwhile), so
+  // lock (counted in lock_holds: a lean reader takes nothing out meanwhile), so
   // two readers never take the same record. Watchers see it only through
   // the interrupt request it may end.
-  r.guard(off::FIFOEvent, state_.lock, {off::IrqEnable, EvrIrq::EVENT_REQUESTS}, state_.holds);
+  r.guard(off::FIFOEvent, state_.lock, {off::IrqEnable, EvrIrq::EVENT_REQUESTS}, state_.lock_holds);
   r.on_read(off::FIFOEvent, [this](std::uint32_t, std::uint32_t) {
     const std::uint64_t taken = seen(state_.taken);
     shown_record = holds(taken) ? taken + 1 : 0;
@@ -60,7 +61,7 @@ std::uint32_t EvrFifo::latched(std::uint32_t off) const {
   return value;
 }
 
-void EvrFifo::wait_for_readers() { PartLock once(state_.lock, &state_.holds); }
+void EvrFifo::wait_for_readers() { PartLock once(state_.lock, &state_.lock_holds); }
 
 // By the model (put is its own): taken is read first, put only grows
 // meanwhile, so the size is never short of a record a reader took.
@@ -98,7 +99,7 @@ void EvrFifo::repair() {
   if (holds(state_.put)) ++state_.put;
 }
 
-// Under the FIFO's lock, counted in holds: no other reader takes a record
+// Under the FIFO's lock, counted in lock_holds: no other reader takes a record
 // out meanwhile, so the count moves on with a store. Only the record the
 // read showed goes out.
 void EvrFifo::pop() {
@@ -115,7 +116,7 @@ void EvrFifo::pop() {
 // meanwhile; the slot is the same when the FIFO is empty already).
 void EvrFifo::empty() {
   {
-    PartLock held(state_.lock, &state_.holds);
+    PartLock held(state_.lock, &state_.lock_holds);
     const std::uint64_t put = state_.put;
     const Record last = state_.ring[(seen(state_.taken) - 1) % SLOTS];
     Record &to = state_.ring[(put - 1) % SLOTS];

@@ -21,7 +21,7 @@
 // host/access/lean_read.h) without it: the latched words show the last
 // record taken out, which stays in its slot (the ring has a slot more than
 // the FIFO holds), so taking a record out writes nothing else. Whoever
-// takes the lock counts it in `holds`, beside the readers' count, so that
+// takes the lock counts it in `lock_holds`, beside the readers' count, so that
 // a lockless reader's swap, which compares both, fails while the lock is
 // held or once it has been.
 #ifndef ZELT_SIM_EVR_FIFO_H
@@ -57,7 +57,7 @@ class EvrFifo {
     std::uint64_t taken_seen;       // taken, as the model last looked
     std::uint64_t dropped;
     alignas(64) std::uint64_t taken;   // records taken out (readers)
-    std::uint64_t holds;               // times the lock was taken (beside taken: one 16-byte swap)
+    std::uint64_t lock_holds;          // times the lock was taken (beside taken: one 16-byte swap)
     alignas(64) pthread_mutex_t lock;  // the readers' (boards/part_lock.h)
   };
 

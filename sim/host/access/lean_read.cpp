@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cstddef>
 
-#include "boards/evr/evr_irq.h"
 #include "host/access/registers.h"
 #include "host/access/stubs.h"
 #include "host/lock.h"
@@ -80,7 +79,7 @@ template <class Read>
   return cpu >= 0;
 }
 
-// {taken, holds} of a FIFO (at pair) moved from {t, h} to {t + 1, h} in one
+// {taken, lock_holds} of a FIFO (at pair) moved from {t, h} to {t + 1, h} in one
 // swap, unless an application handler began since `begun` was counted. The
 // check and the swap are a restartable sequence: a signal (or preemption)
 // between them sends the thread to label 4 instead, so no handler runs
@@ -120,7 +119,7 @@ template <class Read>
   return done;
 }
 
-// FIFOEvent's read of the oldest record, t (holds counted h before it):
+// FIFOEvent's read of the oldest record, t (lock_holds read as h before it):
 // its code, and the record taken out, recorded in the trace before any
 // access of a handler that interrupts it. Counted as a visit of a part
 // (host/lock.h), so that the process's reads that take no lock and
@@ -147,16 +146,16 @@ template <class Read>
   return true;
 }
 
-// Whether watchers would see a record taken out of b's FIFO: only through
-// the interrupt request it may end, and EVENT decides one only while
-// IrqEnable has IRQEN and EVENT's enable set. (IrqEnable is stored under
-// the FIFO's lock, its holds counted.)
+// Whether watchers would see a record taken out of b's FIFO: while the word
+// its rule names holds every one of the rule's bits (the FIFO's model
+// declares it; that word is stored under the FIFO's lock, its holds
+// counted).
 [[gnu::always_inline]] inline bool seen(const View &v, const Board &b) {
-  const std::uint32_t enable = __builtin_bswap32(__atomic_load_n(
-      reinterpret_cast<const std::uint32_t *>(b.bytes + off::IrqEnable), __ATOMIC_ACQUIRE));
+  const std::uint32_t word = __builtin_bswap32(__atomic_load_n(
+      reinterpret_cast<const std::uint32_t *>(b.bytes + b.fifo_seen.off), __ATOMIC_ACQUIRE));
   return (__atomic_load_n(v.vcd_on, __ATOMIC_RELAXED) ||
           __atomic_load_n(v.web_watching, __ATOMIC_RELAXED)) &&
-         (enable & EvrIrq::EVENT_REQUESTS) == EvrIrq::EVENT_REQUESTS;
+         (word & b.fifo_seen.bits) == b.fifo_seen.bits;
 }
 
 // A read of a word the FIFO shows from its ring. FIFOEvent takes the oldest
@@ -167,7 +166,7 @@ template <class Read>
                                              const Board &b, int board, std::uint32_t off) {
   EvrFifo::State &f = *b.fifo;
   const std::uint32_t word = off & ~3u;
-  const std::uint64_t h = __atomic_load_n(&f.holds, __ATOMIC_ACQUIRE);
+  const std::uint64_t h = __atomic_load_n(&f.lock_holds, __ATOMIC_ACQUIRE);
   const std::uint64_t t = __atomic_load_n(&f.taken, __ATOMIC_ACQUIRE);
   if (word == off::FIFOEvent && EvrFifo::holds_record(f, t)) {
     if (!v.take_out || __atomic_load_n(&f.lock.__data.__lock, __ATOMIC_ACQUIRE) || seen(v, b))

@@ -33,6 +33,7 @@ struct Board {
   const CountBit *counted;   // RegisterFile::count_bits
   std::size_t n_counted;
   EvrFifo::State *fifo;  // a receiver's FIFO (its words shown from the ring), else null
+  SeenWhile fifo_seen;   // when watchers see a record taken out (RegisterFile::seen_while)
 };
 struct View {
   const std::uint64_t *wall_start;    // not 0: board time follows the wall clock
